@@ -1,0 +1,34 @@
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Lengths are UTF-16 units: a BMP character is one, an emoji two, invalid bytes one each.
+TEST(TextCodec, Utf16LengthCountsCodeUnits) {
+  struct Case {
+    std::string text;
+    std::size_t units;
+  } cases[] = {{"", 0}, {"abc", 3}, {"中文", 2}, {"a\xF0\x9F\x98\x80", 3}, {"\xFF\xFE", 2}};
+  for (const auto& c : cases) EXPECT_EQ(platform::Utf16Length(c.text), c.units) << c.text;
+}
+
+// UTF-8 -> UTF-16 -> UTF-8 keeps every valid text, surrogate pairs included.
+TEST(TextCodec, Utf16RoundTrip) {
+  for (std::string s : {"", "plain", "中文 текст", "emoji \xF0\x9F\x98\x80 end"})
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::Utf8ToUtf16(s)), s);
+  EXPECT_EQ(platform::Utf16Mid("a中\xF0\x9F\x98\x80z", 1, 3), "中\xF0\x9F\x98\x80");
+}
+
+// GBK round trip of Chinese text; a character GBK lacks becomes one '?'.
+TEST(TextCodec, Cp936RoundTripAndUnmappable) {
+  const std::string zh = "门店后台";
+  const std::string gbk = platform::Utf8ToCp936(zh);
+  EXPECT_EQ(gbk.size(), 8u);
+  EXPECT_EQ(platform::Cp936ToUtf8(gbk), zh);
+  EXPECT_EQ(platform::Utf8ToCp936("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_FALSE(platform::IsValidUtf8(gbk));
+  EXPECT_TRUE(platform::IsValidUtf8(zh));
+}
+
+}  // namespace
