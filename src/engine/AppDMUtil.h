@@ -119,8 +119,14 @@ class TAppDM : public TDM {
   int SoftGetRDAServer(const std::string& aSvrHost, int aSvrPort, std::string& aRDAHost, std::string& aMsg);
 
   // --- Schema upgrader (DBUpgraderUtil.cpp) ---
-  // Runs the common package (five nines), then the product package of AppVar->SoftVer.
+  // Runs the common package (five nines), then the product package of AppVar->SoftVer, with
+  // the stamp stored under AppVar->SoftId. A stamp that cannot be read fails the run (only a
+  // missing one counts as none). Each package file is closed once it has been read; a failure
+  // to read one names the file.
   bool DBUpgrader(std::string& aErro);
+  // Stores the stamp the last DBUpgrader reached under AppVar->SoftId, unless a stamp as new is
+  // stored there already; for a login whose id differs from the one the upgrade ran under.
+  bool KeepUpgradeStamp(std::string& aErro);
 
   // Bound to FDConnection; used by SoftGetDistributed on the UI thread.
   TDbQuery qryTemp;
@@ -132,6 +138,8 @@ class TAppDM : public TDM {
   void SetPosDataSaving(bool aValue);
 
   bool UpgradeAccountSet(const std::string& aName, std::string& aErro);
+  // The stamp stored under AppVar->SoftId; empty when there is none, false when the read fails.
+  bool ReadUpgradeStamp(std::string& aStamp, std::string& aErro);
   bool UpgradeObject(const std::string& aType, const std::string& aScript, const std::string& aObject,
                      std::string& aErro);
   bool UpgradeTable(const std::string& aScript, const std::string& aObject, std::string& aErro);
@@ -147,6 +155,8 @@ class TAppDM : public TDM {
   // The SOAP service's address for host and port ("?wsdl" added in WSDL mode), detail-logged.
   static std::string ServiceAddress(const std::string& aSvrHost, int aSvrPort);
 
+  // The product package's stamp where the last DBUpgrader left it (UI thread).
+  std::string FUpgradeStamp;
   mutable std::mutex FSvrDownloadLocker;
   int FSvrDownloadState = 0;  // guarded by FSvrDownloadLocker
   mutable std::mutex FPosDataSavingLocker;

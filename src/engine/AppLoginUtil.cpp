@@ -2,6 +2,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/AppDMText.h"
 #include "engine/AppDMUtil.h"
@@ -43,11 +44,30 @@ std::string TSPfApp::VipIntegralFile(std::int32_t aSoftId) {
   return TvqLib::GetCurrPath() + "User/" + std::to_string(aSoftId) + "/VIPIntegral.dat";
 }
 
-void TSPfApp::SaveVipIntegral(std::int32_t aSoftId) {
+bool TSPfApp::SaveVipIntegral(std::int32_t aSoftId, const std::unordered_set<std::string>& aLeaveOut) {
   const std::filesystem::path file = VipIntegralFile(aSoftId);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (std::filesystem::is_directory(file.parent_path(), ec)) AppVar->VipIntegralList.Save(file.string());
+  return std::filesystem::is_directory(file.parent_path(), ec) &&
+         AppVar->VipIntegralList.Store(file.string(), aLeaveOut);
+}
+
+bool TSPfApp::ClearVipIntegral(bool aEveryEnterprise, std::string& aError) {
+  AppVar->VipIntegralList.Clear();
+  std::vector<std::string> files{VipIntegralFile(AppVar->SoftId.v())};
+  std::error_code ec;
+  if (aEveryEnterprise)
+    for (const auto& entry : std::filesystem::directory_iterator(TvqLib::GetCurrPath() + "User", ec))
+      files.push_back((entry.path() / "VIPIntegral.dat").string());
+  bool ok = true;
+  for (const std::string& file : files) {
+    std::filesystem::remove(file, ec);
+    if (ec) {
+      aError = file + "：" + ec.message();
+      ok = false;
+    }
+  }
+  return ok;
 }
 
 bool TSPfApp::GetConnDB(std::string& aResult) {
@@ -124,18 +144,17 @@ bool TSPfApp::Login(int aSoftId, const std::string& aOperId, const std::string& 
 
   TAppVar& a = *AppVar;
   const std::int32_t oldSoftId = a.SoftId.v();
-  // The upgrade stamp, the branch number and the edition are kept per enterprise id: read them
-  // for the enterprise logging in, not the one before. A refused login puts the old id back.
-  a.SoftId.v(aSoftId);
   std::string branchNo;
   std::string dataClearFlag;
-  if (!PrepareLogin(branchNo, aResult)) {
+  const bool accepted = PrepareLogin(aSoftId, branchNo, aResult) &&
+                        SpfSvrSDK->Login(aSoftId, branchNo, aOperId, PasswordHash(aOperPw), a.DBId, dataClearFlag,
+                                         aResult);
+  if (!accepted) {
+    // Until the platform accepts, the login before stands: its id in memory and in the database.
     a.SoftId.v(oldSoftId);
-    Log(aResult, true);
-    return false;
-  }
-  if (!SpfSvrSDK->Login(aSoftId, branchNo, aOperId, PasswordHash(aOperPw), a.DBId, dataClearFlag, aResult)) {
-    a.SoftId.v(oldSoftId);
+    std::string erro;
+    if (oldSoftId > 0 && oldSoftId != aSoftId && !AppDM->SetCurrSoftId(oldSoftId, erro))
+      Log("设置当前登录企业Id出错：" + erro, true);
     if (aResult.empty()) aResult = "自助平台登录失败";
     Log(aResult, true);
     return false;
@@ -143,11 +162,13 @@ bool TSPfApp::Login(int aSoftId, const std::string& aOperId, const std::string& 
   return ApplyLogin(oldSoftId, branchNo, aOperId, dataClearFlag, aResult);
 }
 
-bool TSPfApp::PrepareLogin(std::string& aBranchNo, std::string& aResult) {
+bool TSPfApp::PrepareLogin(std::int32_t aSoftId, std::string& aBranchNo, std::string& aResult) {
   TAppVar& a = *AppVar;
   std::string erro;
-  if (!AppDM->SetCurrSoftId(a.SoftId.v(), erro)) Log("设置当前登录企业Id出错：" + erro, true);
+  if (!AppDM->SetCurrSoftId(aSoftId, erro)) Log("设置当前登录企业Id出错：" + erro, true);
 
+  // Under the id of the login before (the settings file's): an id the platform may yet refuse
+  // has no stamp, and its upgrade would run every script again.
   Log("正在升级数据库...");
   erro.clear();
   if (!AppDM->DBUpgrader(erro)) {
@@ -155,6 +176,8 @@ bool TSPfApp::PrepareLogin(std::string& aBranchNo, std::string& aResult) {
     return false;
   }
 
+  // The branch number and the edition belong to the enterprise logging in.
+  a.SoftId.v(aSoftId);
   aBranchNo.clear();
   if (a.SoftModel == 1) {
     std::string reason;
@@ -175,6 +198,11 @@ bool TSPfApp::ApplyLogin(std::int32_t aOldSoftId, const std::string& aBranchNo, 
   a.BranchNo.v(aBranchNo);
   a.OperId = aOperId;
   SwitchVipIntegral(aOldSoftId, a.SoftId.v());
+  if (aOldSoftId != a.SoftId.v()) {
+    // The schema belongs to the database, not the enterprise: the new id starts where it is.
+    std::string erro;
+    if (!AppDM->KeepUpgradeStamp(erro)) Log(erro, true);
+  }
 
   const int platformNumber = DataClearNumber(aDataClearFlag);
   const int storedNumber =
@@ -187,6 +215,8 @@ bool TSPfApp::ApplyLogin(std::int32_t aOldSoftId, const std::string& aBranchNo, 
       return false;
     }
     Log("！！执行开业清库成功：" + aDataClearFlag, true);
+    // The emptied platform needs every member's points too, changed or not.
+    if (std::string reason; !ClearVipIntegral(true, reason)) Log("清空会员积分缓存失败：" + reason, true);
   }
   // A reply without a number must not wipe the stored one, or the next rise would go unseen.
   if (platformNumber >= 0) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 #include <variant>
 
 #include "engine/AppObjectsUtil.h"
@@ -76,6 +77,19 @@ bool TUploadWorker::PageJSON(const TTransRow& aRow, bool aIsDelete, int aFirst, 
   return true;
 }
 
+TVqSyncIDValueList::TFoldedIds TUploadWorker::VipIntegralInFlight(int aVipField, int aPointsField) {
+  TVqSyncIDValueList::TFoldedIds changed;
+  for (int row = 0; row < qryData.RecordCount(); ++row) {
+    qryData.MoveToRow(row);
+    const std::string vipNo = qryData.AsString(aVipField);
+    const std::string points = PointsText(qryData.IsNull(aPointsField) ? 0.0 : qryData.AsDouble(aPointsField));
+    const int index = AppVar->VipIntegralList.GetId(vipNo);
+    if (index < 0 || !platform::SameText(AppVar->VipIntegralList.GetValue(index), points))
+      changed.insert(platform::AsciiLower(vipNo));
+  }
+  return changed;
+}
+
 bool TUploadWorker::VipIntegralToJSON(const std::string& aTransTable, int aFirst, int aCount, std::string& aText,
                                       TVipChanges& aCachePending) {
   aCachePending.clear();
@@ -84,26 +98,39 @@ bool TUploadWorker::VipIntegralToJSON(const std::string& aTransTable, int aFirst
     const int softField = FieldOf(qryData, "softid");
     const int vipField = FieldOf(qryData, "vip_no");
     const int pointsField = FieldOf(qryData, "vip_integral");
+    if (aFirst == 0) {
+      // Before the first page goes out the file forgets every member about to be sent: a crash
+      // between pages then sends them again, and never keeps a value the platform lost. This is
+      // the one write of the file in a cycle; the accepted values reach it at the next one.
+      const auto inFlight = VipIntegralInFlight(vipField, pointsField);
+      FVipCacheStored = inFlight.empty() || TSPfApp::SaveVipIntegral(AppVar->SoftId.v(), inFlight);
+    }
+    if (!FVipCacheStored) {
+      aText = kVipCacheNotStored;
+      return false;
+    }
     std::string items;
+    // Members seen earlier in this page, by folded number: their index in aCachePending.
+    std::unordered_map<std::string, std::size_t> inPage;
     const int end = std::min(aFirst + aCount, qryData.RecordCount());
     for (int row = aFirst; row < end; ++row) {
       qryData.MoveToRow(row);
       const std::string vipNo = qryData.AsString(vipField);
       const std::string points = PointsText(qryData.IsNull(pointsField) ? 0.0 : qryData.AsDouble(pointsField));
       // A member seen earlier in this page counts with the points it has there.
+      std::string folded = platform::AsciiLower(vipNo);
       std::string known;
       bool isKnown = false;
-      for (const auto& [no, value] : aCachePending)
-        if (platform::SameText(no, vipNo)) {
-          known = value;
-          isKnown = true;
-        }
-      if (!isKnown) {
+      if (const auto seen = inPage.find(folded); seen != inPage.end()) {
+        known = aCachePending[seen->second].second;
+        isKnown = true;
+      } else {
         const int index = AppVar->VipIntegralList.GetId(vipNo);
         isKnown = index >= 0;
         if (isKnown) known = AppVar->VipIntegralList.GetValue(index);
       }
       if (isKnown && platform::SameText(known, points)) continue;
+      inPage[std::move(folded)] = aCachePending.size();
       aCachePending.emplace_back(vipNo, points);
       if (!items.empty()) items += ",";
       items += "{\"softid\":" + qryData.AsString(softField) + ",\"vip_no\":" + JsonQuote(vipNo) +
@@ -123,16 +150,13 @@ bool TUploadWorker::VipIntegralToJSON(const std::string& aTransTable, int aFirst
 }
 
 void TUploadWorker::ApplyVipIntegral(const TVipChanges& aChanges) {
-  if (aChanges.empty()) return;
+  // Memory only: the file left these members out before the page went (VipIntegralToJSON).
   for (const auto& [vipNo, points] : aChanges) {
     if (AppVar->VipIntegralList.GetId(vipNo) >= 0)
       AppVar->VipIntegralList.Update(vipNo, points);
     else
       AppVar->VipIntegralList.Add(vipNo, points);
   }
-  // Saved at once: points sent and then forgotten by a restart would not be sent again when
-  // they return to the value in an older file.
-  TSPfApp::SaveVipIntegral(AppVar->SoftId.v());
 }
 
 void TUploadWorker::DoFieldToJSON(IVqDataset& aDataset, const std::string& aTableName, const std::string& aFieldName,

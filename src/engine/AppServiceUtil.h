@@ -30,6 +30,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/VqDataset.h"
 #include "foundation/VqObjectUtil.h"
+#include "foundation/VqSyncIDValueList.h"
 
 namespace tessaly {
 
@@ -112,6 +113,9 @@ class TUploadWorker {
   // --- page contents (AppServicePage.cpp) ---
   // The page text of a points page in which no member changed; not a failure of the page.
   static constexpr const char* kNoPointsChange = "无积分变动";
+  // The page text of a points page not sent because the cache file could not forget the
+  // members about to be sent.
+  static constexpr const char* kVipCacheNotStored = "会员积分缓存文件写入失败，本轮不上传积分";
   using TVipChanges = std::vector<std::pair<std::string, std::string>>;  // member number, points
   // The page text of rows [aFirst, aFirst + aCount) of qryData. On failure aText holds the
   // reason and the result is false. aCachePending receives the member-points changes that
@@ -123,8 +127,9 @@ class TUploadWorker {
   // The field hook of the page rows (a TOnDatasetFiledToJSON).
   static void DoFieldToJSON(IVqDataset& aDataset, const std::string& aTableName, const std::string& aFieldName,
                             TVqVariant& aValue);
-  // Applies accepted member-points changes to the cache (the one place that writes it) and saves
-  // the cache file.
+  // The folded numbers of the members of qryData whose points differ from the cache.
+  [[nodiscard]] TVqSyncIDValueList::TFoldedIds VipIntegralInFlight(int aVipField, int aPointsField);
+  // Applies accepted member-points changes to the cache in memory (the one place that writes it).
   static void ApplyVipIntegral(const TVipChanges& aChanges);
 
   // --- pulls (AppServicePulls.cpp); each run ends early when ExitSeen() turns true ---
@@ -157,6 +162,7 @@ class TUploadWorker {
   // Per cycle and per table state of the uploader.
   int FPageCount = 0;
   bool FTableOk = false;
+  bool FVipCacheStored = true;  // the points pass of this cycle may post
   std::string FBranchNo;
 
   std::atomic<bool> FTerminated{false};

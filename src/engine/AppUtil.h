@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace tessaly {
 
@@ -77,9 +78,11 @@ class TSPfApp {
   bool CheckVIPSvrConfig(std::string& aResult);
 
   // Connects, records the enterprise id, upgrades the schema, reads the branch number (product
-  // family 1), logs in to the platform and applies its data-clear number. The database steps
-  // act for aSoftId; SoftId, BranchNo and OperId change only when the platform accepts. A new
-  // SoftId brings that enterprise's member-points cache (the old one is saved first).
+  // family 1), logs in to the platform and applies its data-clear number. The upgrade reads and
+  // stores its stamp under the id before the login; the other database steps act for aSoftId.
+  // SoftId, BranchNo and OperId change only when the platform accepts, and a new SoftId then
+  // takes over the upgrade stamp and brings that enterprise's member-points cache (the old one
+  // is saved first). A data clear empties the member-points caches with the checkpoints.
   bool Login(int aSoftId, const std::string& aOperId, const std::string& aOperPw, std::string& aResult);
   // The automatic login for the start-up with aFirstArg (the program's first argument, empty
   // when none): needs the autorun entry, a product code, "-auto" (any case), a remembered
@@ -110,8 +113,14 @@ class TSPfApp {
 
   // The member-points cache file of an enterprise id, in the program folder.
   [[nodiscard]] static std::string VipIntegralFile(std::int32_t aSoftId);
-  // Saves the member-points cache to the file of aSoftId, making its folder (any thread).
-  static void SaveVipIntegral(std::int32_t aSoftId);
+  // Stores the member-points cache in the file of aSoftId, making its folder, leaving out the
+  // members of aLeaveOut (folded numbers); no member left removes the file. False when the file
+  // could not be written (any thread).
+  static bool SaveVipIntegral(std::int32_t aSoftId, const std::unordered_set<std::string>& aLeaveOut = {});
+  // Empties the member-points cache and removes its file, of every enterprise when
+  // aEveryEnterprise, else of the current one, so that every member's points are sent again.
+  // False with the reason when a file could not be removed.
+  static bool ClearVipIntegral(bool aEveryEnterprise, std::string& aError);
 
   // Reads section SPFClient, the autorun entry, the member-points cache of the stored SoftId and
   // the database settings of SoftVer; sets IsDMSqlLog and IsDebugMemory. Page sizes below 1 in
@@ -135,9 +144,10 @@ class TSPfApp {
  private:
   // Ends and frees whatever exists, in the destruction order, and clears the globals.
   void Free() noexcept;
-  // Steps of Login between the connection and the platform request, for the enterprise in
-  // SoftId: the current id, the schema upgrade and the branch number.
-  bool PrepareLogin(std::string& aBranchNo, std::string& aResult);
+  // Steps of Login between the connection and the platform request: the current id
+  // (aSoftId), the schema upgrade (under SoftId, the id before the login) and the branch number
+  // (SoftId := aSoftId first).
+  bool PrepareLogin(std::int32_t aSoftId, std::string& aBranchNo, std::string& aResult);
   // Steps of Login after the platform accepted it; aOldSoftId is the id before the login.
   bool ApplyLogin(std::int32_t aOldSoftId, const std::string& aBranchNo, const std::string& aOperId,
                   const std::string& aDataClearFlag, std::string& aResult);

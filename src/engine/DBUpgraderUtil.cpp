@@ -15,6 +15,13 @@
 
 namespace tessaly {
 
+namespace {
+
+constexpr const char* kUpgradeStampId = "DBLastUpdateVer";
+constexpr const char* kUpgradeStampName = "数据库升级版本";
+
+}  // namespace
+
 using platform::SameText;
 using platform::TrimBlanks;
 
@@ -64,9 +71,37 @@ std::string UpgradeObjectName(const std::string& aScript) {
 }
 
 bool TAppDM::DBUpgrader(std::string& aErro) {
+  FUpgradeStamp.clear();
   if (!UpgradeAccountSet(kCommonUpgradePackage, aErro)) return false;
   if (AppVar->SoftVer.empty()) return true;
   return UpgradeAccountSet(AppVar->SoftVer, aErro);
+}
+
+bool TAppDM::ReadUpgradeStamp(std::string& aStamp, std::string& aErro) {
+  aStamp.clear();
+  TDbQuery qry;
+  std::string reason;
+  // Only a missing row is "no stamp": a failed read taken for one would run every script again.
+  if (!SqlOpen(reason, qry, "select sys_value from spf_t_sys_system  where softid=" + SoftIdText() +
+                                " and sys_id=" + SqlQuoted(kUpgradeStampId))) {
+    // A parameter table that could not be created holds no stamp either.
+    if (SqlCount("select 1 from sysobjects where name='spf_t_sys_system'") == 0) return true;
+    aErro = "读取数据库升级版本失败：" + reason;
+    return false;
+  }
+  if (!qry.Eof() && !qry.IsNull(0)) aStamp = qry.AsString(0);
+  return true;
+}
+
+bool TAppDM::KeepUpgradeStamp(std::string& aErro) {
+  if (FUpgradeStamp.empty()) return true;
+  std::string stored;
+  if (!ReadUpgradeStamp(stored, aErro)) return false;
+  if (UpVerToInt(stored) >= UpVerToInt(FUpgradeStamp)) return true;
+  std::string reason;
+  if (SetSysParam(reason, kUpgradeStampId, FUpgradeStamp, kUpgradeStampName)) return true;
+  aErro = "保存升级版本参数失败，" + reason;
+  return false;
 }
 
 bool TAppDM::UpgradeAccountSet(const std::string& aName, std::string& aErro) {
@@ -83,19 +118,36 @@ bool TAppDM::UpgradeAccountSet(const std::string& aName, std::string& aErro) {
     aErro = "数据升级文件不存在：" + path;
     return AppVar->SoftModel == 3;
   }
-  if (!SQLiteConn(aErro, path)) return false;
-
+  // A damaged package must not read as damage to the shop's database: its failures name it.
+  const std::string unreadable = "升级文件 " + path + " 无法读取：";
   std::string reason;
+  if (!SQLiteConn(reason, path)) {
+    aErro = unreadable + reason;
+    return false;
+  }
+  // The package is read whole below; it is not held open after the upgrade.
+  const struct TClosePackage {
+    TDbConnection& Conn;
+    ~TClosePackage() {
+      try {
+        Conn.Close();
+      } catch (const std::exception&) {
+        // A file that cannot be closed cleanly is closed by the driver all the same.
+      }
+    }
+  } closePackage{FSqliteConn};
+
   if (!InitSysTable(reason)) {
     aErro = "升级时初始化参数表失败，" + reason;
     Log(aErro, true);
   }
-  const std::string old = VarToStr(GetSysParam("DBLastUpdateVer", std::string()));
+  std::string old;
+  if (!ReadUpgradeStamp(old, aErro)) return false;
   const std::int32_t threshold = UpVerToInt(old);
 
   TDbQuery qry;
   if (!SqlOpen(reason, qry, "select * from T_UPList where 1=1 order by i_UpOrderNo", &FSqliteConn)) {
-    aErro = "查询“" + aName + "”升级脚本失败：" + reason;
+    aErro = unreadable + "查询“" + aName + "”升级脚本失败：" + reason;
     return false;
   }
   constexpr std::array<const char*, 5> kColumns{"s_Finally_UpTime", "s_UpFileNM", "s_UpObject", "s_UpType", "m_UpTxt"};
@@ -103,7 +155,7 @@ bool TAppDM::UpgradeAccountSet(const std::string& aName, std::string& aErro) {
   for (std::size_t i = 0; i < kColumns.size(); ++i) {
     col[i] = qry.FieldIndex(kColumns[i]);
     if (col[i] < 0) {
-      aErro = "升级脚本表“" + aName + "”缺少列：" + kColumns[i];
+      aErro = unreadable + "升级脚本表“" + aName + "”缺少列：" + kColumns[i];
       return false;
     }
   }
@@ -116,22 +168,24 @@ bool TAppDM::UpgradeAccountSet(const std::string& aName, std::string& aErro) {
       const std::string stamp = qry.AsString(col[0]);
       if (UpVerToInt(stamp) <= threshold) continue;
       const std::string object = qry.AsString(col[2]);
-      const std::string script = qry.AsString(col[4]);
-      Log("正在升级“" + qry.AsString(col[1]) + "”“" + object + "”...");
-      if (!UpgradeObject(qry.AsString(col[3]), script, object, aErro)) {
-        Log("升级失败：" + aErro + "\r\n" + script);
+      const std::string file = qry.AsString(col[1]);
+      Log("正在升级“" + file + "”“" + object + "”...");
+      if (!UpgradeObject(qry.AsString(col[3]), qry.AsString(col[4]), object, aErro)) {
+        // The failing statement is in the log line of the database module just before this one.
+        Log("升级失败：" + aErro);
         ok = false;
         break;
       }
       last = stamp;
     }
   } catch (const std::exception& e) {
-    aErro = "读取“" + aName + "”升级脚本失败：" + e.what();
+    aErro = unreadable + "读取“" + aName + "”升级脚本失败：" + e.what();
     ok = false;
   }
 
+  if (!SameText(aName, kCommonUpgradePackage)) FUpgradeStamp = last;
   if (ok && !SameText(aName, kCommonUpgradePackage) && !SameText(last, old)) {
-    if (SetSysParam(reason, "DBLastUpdateVer", last, "数据库升级版本"))
+    if (SetSysParam(reason, kUpgradeStampId, last, kUpgradeStampName))
       Log("升级成功：" + aName + "，原版本：" + old + "，最新版本：" + last);
     else
       aErro = "保存升级版本参数失败，" + reason;

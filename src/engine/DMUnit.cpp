@@ -30,8 +30,18 @@ class TStatementTimer {
   std::int64_t FStart;
 };
 
+// Upgrade scripts run to megabytes: a failing one is logged by its head and its length.
+constexpr std::size_t kLoggedSqlBytes = 4096;
+
+std::string SqlForLog(const std::string& aSql) {
+  if (aSql.size() <= kLoggedSqlBytes) return aSql;
+  std::size_t cut = kLoggedSqlBytes;
+  while (cut > 0 && (static_cast<unsigned char>(aSql[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return aSql.substr(0, cut) + "…（共" + std::to_string(aSql.size()) + "字节）";
+}
+
 void LogError(const char* aOperation, const std::string& aMessage, const std::string& aSql) {
-  TvqLib::Log(std::string("[DM]") + aOperation + " ERRO：" + aMessage + "\r\n" + aSql);
+  TvqLib::Log(std::string("[DM]") + aOperation + " ERRO：" + aMessage + "\r\n" + SqlForLog(aSql));
 }
 
 bool HasFolderPart(const std::string& aPath) { return aPath.find('/') != std::string::npos; }

@@ -1,13 +1,14 @@
 #include "foundation/VqSyncIDValueList.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <unordered_map>
 
 #include "foundation/TextLines.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
+#include "platform/WinError.h"
 
 namespace tessaly {
 namespace {
@@ -28,7 +29,21 @@ std::string NameOf(const std::string& line) {
   return eq == std::string::npos ? std::string() : line.substr(0, eq);
 }
 
+// The lines in code page 936 when every character has a form there, else in UTF-8 with a
+// byte-order mark (which Load reads): a member number written as "?" would never match again.
+std::string EncodeFile(const std::string& aText) {
+  std::string gbk = platform::Utf8ToCp936(aText);
+  if (platform::Cp936ToUtf8(gbk) == aText) return gbk;
+  return "\xEF\xBB\xBF" + aText;
+}
+
 }  // namespace
+
+void TVqSyncIDValueList::Reindex() {
+  FIndex.clear();
+  FIndex.reserve(FID.size());
+  for (std::size_t i = 0; i < FID.size(); ++i) FIndex.emplace(platform::AsciiLower(FID[i]), i);
+}
 
 int TVqSyncIDValueList::Count() const {
   Guard g(FLocker);
@@ -48,9 +63,8 @@ std::string TVqSyncIDValueList::GetValue(int aIndex) const {
 }
 
 int TVqSyncIDValueList::IndexOf(const std::string& aId) const {
-  for (std::size_t i = 0; i < FID.size(); ++i)
-    if (platform::SameText(FID[i], aId)) return static_cast<int>(i);
-  return -1;
+  const auto found = FIndex.find(platform::AsciiLower(aId));
+  return found == FIndex.end() ? -1 : static_cast<int>(found->second);
 }
 
 int TVqSyncIDValueList::GetId(const std::string& aId) const {
@@ -66,6 +80,7 @@ std::string TVqSyncIDValueList::GetValue(const std::string& aId) const {
 
 void TVqSyncIDValueList::Add(const std::string& aId, const std::string& aValue) {
   Guard g(FLocker);
+  FIndex.emplace(platform::AsciiLower(aId), FID.size());
   FID.push_back(aId);
   FValue.push_back(aValue);
 }
@@ -81,12 +96,14 @@ void TVqSyncIDValueList::Del(int aIndex) {
   if (aIndex < 0 || aIndex >= static_cast<int>(FID.size())) return;
   FID.erase(FID.begin() + aIndex);
   FValue.erase(FValue.begin() + aIndex);
+  Reindex();
 }
 
 void TVqSyncIDValueList::Clear() {
   Guard g(FLocker);
   FID.clear();
   FValue.clear();
+  FIndex.clear();
 }
 
 void TVqSyncIDValueList::Load(const std::string& aFile) {
@@ -105,43 +122,64 @@ void TVqSyncIDValueList::Load(const std::string& aFile) {
     }
     FID.swap(ids);
     FValue.swap(values);
+    Reindex();
   } catch (...) {
     // A file that cannot be read leaves the pairs as they were.
   }
 }
 
+std::string TVqSyncIDValueList::FileBytes(const TFoldedIds& aLeaveOut) const {
+  // Lines by slot; an erased line leaves an empty slot so later slots keep their place. Each
+  // line name (folded) maps to its live slots in file order, so finding the first line of a
+  // name costs one look-up instead of a scan.
+  std::vector<std::string> lines;
+  std::unordered_map<std::string, std::set<std::size_t>> slotsByName;
+  for (std::size_t i = 0; i < FID.size(); ++i) {
+    const std::string& id = FID[i];
+    const std::string& value = FValue[i];
+    std::string folded = platform::AsciiLower(id);
+    if (aLeaveOut.count(folded) != 0) continue;
+    const auto found = slotsByName.find(folded);
+    const bool present = found != slotsByName.end() && !found->second.empty();
+    if (value.empty()) {
+      if (!present) continue;
+      lines[*found->second.begin()].clear();
+      found->second.erase(found->second.begin());
+    } else if (present) {
+      lines[*found->second.begin()] = id + "=" + value;
+    } else {
+      lines.push_back(id + "=" + value);
+      slotsByName[platform::AsciiLower(NameOf(lines.back()))].insert(lines.size() - 1);
+    }
+  }
+  std::string text;
+  for (const std::string& line : lines)
+    if (!line.empty()) text += line + "\r\n";
+  return text.empty() ? text : EncodeFile(text);
+}
+
 void TVqSyncIDValueList::Save(const std::string& aFile) const {
   Guard g(FLocker);
   try {
-    // Lines by slot; an erased line leaves an empty slot so later slots keep their place. Each
-    // line name (folded) maps to its live slots in file order, so finding the first line of a
-    // name costs one look-up instead of a scan: 60,000 members save in well under a second.
-    std::vector<std::string> lines;
-    std::unordered_map<std::string, std::set<std::size_t>> slotsByName;
-    for (std::size_t i = 0; i < FID.size(); ++i) {
-      const std::string& id = FID[i];
-      const std::string& value = FValue[i];
-      const auto found = slotsByName.find(platform::AsciiLower(id));
-      const bool present = found != slotsByName.end() && !found->second.empty();
-      if (value.empty()) {
-        if (!present) continue;
-        lines[*found->second.begin()].clear();
-        found->second.erase(found->second.begin());
-      } else if (present) {
-        lines[*found->second.begin()] = id + "=" + value;
-      } else {
-        lines.push_back(id + "=" + value);
-        slotsByName[platform::AsciiLower(NameOf(lines.back()))].insert(lines.size() - 1);
-      }
-    }
-    std::string text;
-    for (const std::string& line : lines)
-      if (!line.empty()) text += line + "\r\n";
-    if (text.empty()) return;
+    const std::string bytes = FileBytes({});
+    if (bytes.empty()) return;
     // Through a temporary file beside it: a failed write must not lose the cache.
-    (void)platform::ReplaceFileContents(aFile, platform::Utf8ToCp936(text));
+    (void)platform::ReplaceFileContents(aFile, bytes);
   } catch (...) {
     // A failed save keeps the old file; the pairs stay in memory.
+  }
+}
+
+bool TVqSyncIDValueList::Store(const std::string& aFile, const TFoldedIds& aLeaveOut) const {
+  Guard g(FLocker);
+  try {
+    const std::string bytes = FileBytes(aLeaveOut);
+    if (!bytes.empty()) return platform::ReplaceFileContents(aFile, bytes) == platform::kErrorSuccess;
+    std::error_code ec;
+    std::filesystem::remove(aFile, ec);
+    return !ec;
+  } catch (...) {
+    return false;
   }
 }
 

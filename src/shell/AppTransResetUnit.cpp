@@ -6,8 +6,7 @@
 #include <QSpinBox>
 #include <climits>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <initializer_list>
 
 #include "engine/AppDMUtil.h"
 #include "engine/AppUtil.h"
@@ -35,7 +34,16 @@ bool IsPullItem(int aItem) {
   return false;
 }
 
-// The stored value of a show-time read; the default 0 for anything that is no number.
+// The first field of a show-time read: the default 0 for no row, a null or anything that is no
+// value of the column's kind; false with the reason when the read itself fails.
+bool ReadStored(const std::string& aSql, TDbVariant& aValue, std::string& aReason) {
+  aValue = TDbVariant(std::int64_t{0});
+  TDbQuery qry;
+  if (!AppDM->SqlOpen(aReason, qry, aSql)) return false;
+  if (!qry.Eof() && qry.FieldCount() > 0 && !qry.IsNull(0)) aValue = qry.Value(0);
+  return true;
+}
+
 std::int64_t StoredChange(const TDbVariant& aValue) {
   try {
     return VarToInt64(aValue);
@@ -129,17 +137,29 @@ void TAppTransReset::FormShow() {
   const int softId = AppVar->SoftId.v();
   for (std::size_t s = 0; s < kPullStreams.size(); ++s) {
     const std::string table = kPullStreams[s].Table;
-    const std::int64_t change =
-        StoredChange(AppDM->SqlValue(PullReadSql("last_change", table, softId), TDbVariant(std::int64_t{0})));
-    FChangeEdits[s]->setValue(static_cast<int>(std::clamp<std::int64_t>(change, INT_MIN, INT_MAX)));
-    const TDateTime date =
-        StoredDate(AppDM->SqlValue(PullReadSql("last_date", table, softId), TDbVariant(std::int64_t{0})));
-    FDateEdits[s]->setText(QString::fromStdString(TvqLib::GetFormat(date)));
+    TDbVariant change;
+    TDbVariant date;
+    std::string reason;
+    const bool read = ReadStored(PullReadSql("last_change", table, softId), change, reason) &&
+                      ReadStored(PullReadSql("last_date", table, softId), date, reason);
+    FChangeEdits[s]->setValue(static_cast<int>(std::clamp<std::int64_t>(StoredChange(change), INT_MIN, INT_MAX)));
+    FDateEdits[s]->setText(QString::fromStdString(TvqLib::GetFormat(StoredDate(date))));
+    // A value never read must not pass for 0 and the zero date, nor be reset on their strength.
+    QCheckBox* box = chkItems[static_cast<std::size_t>(kPullStreams[s].Item)];
+    for (QWidget* w : std::initializer_list<QWidget*>{box, FChangeEdits[s], FDateEdits[s]}) w->setEnabled(read);
+    if (read) continue;
+    // Blank, not 0 and the zero date: nothing was read.
+    FChangeEdits[s]->setSpecialValueText(" ");
+    FChangeEdits[s]->setValue(FChangeEdits[s]->minimum());
+    FDateEdits[s]->clear();
+    box->setChecked(false);
+    Message("读取“" + box->text().toStdString() + "”的传输标记失败，本次不能重置该项：" + reason);
   }
 }
 
 void TAppTransReset::chkAllClick() {
-  for (QCheckBox* box : chkItems) box->setChecked(chkAll->isChecked());
+  for (QCheckBox* box : chkItems)
+    if (box->isEnabled()) box->setChecked(chkAll->isChecked());
 }
 
 bool TAppTransReset::ReadPullTicks(std::vector<TPullTick>& aTicks) const {
@@ -159,16 +179,6 @@ bool TAppTransReset::ReadPullTicks(std::vector<TPullTick>& aTicks) const {
     aTicks.push_back({&stream, value});
   }
   return true;
-}
-
-bool TAppTransReset::ClearVipIntegral(std::string& aError) {
-  AppVar->VipIntegralList.Clear();
-  // An empty list saves no file, so the old file is removed: it would bring the points back at
-  // the next start.
-  std::error_code ec;
-  std::filesystem::remove(TSPfApp::VipIntegralFile(AppVar->SoftId.v()), ec);
-  if (ec) aError = ec.message();
-  return !ec;
 }
 
 void TAppTransReset::lblOKClick() {
@@ -196,7 +206,7 @@ void TAppTransReset::lblOKClick() {
     return;
   }
   // Only now: a failed delete must leave the cache as it was.
-  if (vipIntegral && !ClearVipIntegral(error)) Message("重置会员积分操作失败：" + error);
+  if (vipIntegral && !TSPfApp::ClearVipIntegral(false, error)) Message("重置会员积分操作失败：" + error);
   bool written = false;
   for (const TPullTick& tick : ticks) {
     if (!HasResetValue(tick.Value)) continue;

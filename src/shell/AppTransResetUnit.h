@@ -45,7 +45,8 @@ class TAppTransReset : public TBaseForm {
   void lblNOClick();
 
  protected:
-  // Fills the pull rows' fields from their stored checkpoints.
+  // Fills the pull rows' fields from their stored checkpoints. A row whose checkpoint cannot be
+  // read is named in a message and disabled, so that it cannot be reset.
   void FormShow() override;
 
  private:
@@ -54,8 +55,6 @@ class TAppTransReset : public TBaseForm {
   // The ticked pull rows with their values; false (after its message) when a ticked row's date
   // is partly typed or no date-time.
   bool ReadPullTicks(std::vector<TPullTick>& aTicks) const;
-  // Empties the member-points cache and its file; false with the reason.
-  static bool ClearVipIntegral(std::string& aError);
 
   std::array<QSpinBox*, kPullStreams.size()> FChangeEdits;
   std::array<QLineEdit*, kPullStreams.size()> FDateEdits;

@@ -1,6 +1,7 @@
 // The schema upgrader over upgrade packages in the program's data folder, against the T-SQL test
 // driver: stamp rule, order, stop at the first failure, the common package and the text rules.
 #include <algorithm>
+#include <filesystem>
 
 #include "AppDMFixture.h"
 #include "engine/DBUpgraderUtil.h"
@@ -240,7 +241,100 @@ TEST_F(DBUpgraderTest, MalformedPackages) {
 
   vqtest::WriteSqliteFile(dir.file("data/00012.dat"), "CREATE TABLE other(a int)");
   EXPECT_FALSE(dm.DBUpgrader(erro));
-  EXPECT_EQ(erro.rfind("查询“00012”升级脚本失败：", 0), 0u) << erro;
+  EXPECT_EQ(erro.rfind("升级文件 " + dir.file("data/00012.dat") + " 无法读取：查询“00012”升级脚本失败：", 0), 0u)
+      << erro;
+}
+
+// A package that is damaged, empty, or no SQLite file at all fails before any script runs, and
+// its message names the package file, so that it cannot read as damage to the shop's database.
+TEST_F(DBUpgraderTest, UnreadablePackageNamesItsFile) {
+  Package("99999", {});
+  Package("00012", {{1, S1, "TB", "up_z", "create table up_z(id int)"}});
+  const std::string path = dir.file("data/00012.dat");
+  const std::string whole = vqtest::ReadFileBytes(path);
+  const std::pair<const char*, std::string> cases[] = {
+      {"not sqlite", "PK\x03\x04 a zip file, not a package"},
+      {"truncated", whole.substr(0, whole.size() / 2)},
+      {"damaged pages", whole.substr(0, 100) + std::string(whole.size() - 100, '\x5A')},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    vqtest::WriteFileBytes(path, bytes);
+    erro.clear();
+    EXPECT_FALSE(dm.DBUpgrader(erro));
+    EXPECT_EQ(erro.rfind("升级文件 " + path + " 无法读取：", 0), 0u) << erro;
+    EXPECT_FALSE(TableExists("up_z"));
+    EXPECT_FALSE(StoredStamp());
+  }
+}
+
+struct StampReadCase {
+  const char* name;
+  const char* sqlstate;
+  const char* message;
+};
+
+// A stamp that cannot be read (deadlock, time-out) stops the run with the reason before any
+// script runs: it is not taken for "no stamp", which would run every applied script again.
+TEST_F(DBUpgraderTest, FailedStampReadRunsNothing) {
+  ASSERT_TRUE(db.RunTsql("create table up_log(id int identity(1,1), what varchar(20))"));
+  Package("99999", {});
+  Package("00012", {{1, S1, "", "p", "insert into up_log(what) values('once')"}});
+  ASSERT_TRUE(dm.DBUpgrader(erro)) << erro;
+  ASSERT_EQ(StoredStamp(), S1);
+
+  const StampReadCase cases[] = {{"deadlock", "40001", "chosen as the deadlock victim"},
+                                 {"time-out", "HYT00", "query timeout expired"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.FailStatements("select sys_value from spf_t_sys_system  where softid=5 and sys_id='DBLastUpdateVer'%",
+                      c.message, c.sqlstate);
+    erro.clear();
+    EXPECT_FALSE(dm.DBUpgrader(erro));
+    EXPECT_EQ(erro.rfind("读取数据库升级版本失败：", 0), 0u) << erro;
+    EXPECT_NE(erro.find(c.message), std::string::npos) << erro;
+    db.ClearFailures();
+  }
+  EXPECT_EQ(db.Query("select what from up_log"), (std::vector<vqtest::TestOdbc::Row>{{"once"}}));
+  EXPECT_EQ(StoredStamp(), S1);
+}
+
+// The package files are closed once the upgrade has read them, whether it succeeded or failed.
+TEST_F(DBUpgraderTest, PackageFilesAreClosedAfterTheRun) {
+  const auto openPackages = [] {
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (target.find("/data/99999.dat") != std::string::npos || target.find("/data/00012.dat") != std::string::npos)
+        ++count;
+    }
+    return count;
+  };
+  Package("99999", {});
+  Package("00012", {{1, S1, "TB", "up_fd", "create table up_fd(id int)"}});
+  ASSERT_TRUE(dm.DBUpgrader(erro)) << erro;
+  EXPECT_EQ(openPackages(), 0);
+  Package("00012", {{1, S2, "TB", "bad", "insert into no_such_table values(1)"}});
+  EXPECT_FALSE(dm.DBUpgrader(erro));
+  EXPECT_EQ(openPackages(), 0);
+}
+
+// A failing script reaches the log once, cut to its first kilobytes with its length.
+TEST_F(DBUpgraderTest, FailingScriptIsLoggedOnceAndCut) {
+  std::string script = "insert into no_such_table values('";
+  script += std::string(3 * 1024 * 1024, 'x') + "')";
+  Package("99999", {});
+  Package("00012", {{1, S1, "TB", "big", script}});
+  const std::string log = DetailLog([&] { EXPECT_FALSE(dm.DBUpgrader(erro)); });
+  EXPECT_LT(log.size(), 64u * 1024) << "the script was written whole";
+  std::size_t heads = 0;
+  for (std::size_t at = log.find("insert into no_such_table"); at != std::string::npos;
+       at = log.find("insert into no_such_table", at + 1))
+    ++heads;
+  EXPECT_EQ(heads, 1u) << log.substr(0, 8000);
+  EXPECT_NE(log.find("…（共" + std::to_string(script.size()) + "字节）"), std::string::npos);
+  EXPECT_NE(log.find("[DM] 升级失败：升级数据库表失败："), std::string::npos);
 }
 
 struct FailCase {
@@ -250,8 +344,8 @@ struct FailCase {
   const char* prefix;
 };
 
-// Each script type reports its failure with its own text, followed by the server's reason.
-// Plain scripts fail by a forced statement failure, modules by a lost link.
+// Each script type reports its failure with its own text, followed by the server's reason. (A
+// link lost before the run stops it at the stamp read: FailedStampReadRunsNothing.)
 TEST_F(DBUpgraderTest, FailureTextsByType) {
   const std::vector<FailCase> cases = {
       {"TB", "t", "create table boom_t(id int)", "升级数据库表失败："},
@@ -265,18 +359,11 @@ TEST_F(DBUpgraderTest, FailureTextsByType) {
   Package("99999", {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    const bool module = std::string("TBxx").find(c.type) == std::string::npos;
     Package("00012", {{1, S1, c.type, c.object, c.script}});
-    ASSERT_TRUE(dm.CheckConn(erro, nullptr)) << erro;
-    if (module) db.SetLinkLost(true);
     erro.clear();
     EXPECT_FALSE(dm.DBUpgrader(erro));
-    db.SetLinkLost(false);
     EXPECT_EQ(erro.rfind(c.prefix, 0), 0u) << erro;
-    EXPECT_GT(erro.size(), std::string(c.prefix).size()) << erro;
-    if (!module) {
-      EXPECT_NE(erro.find("forced failure"), std::string::npos) << erro;
-    }
+    EXPECT_NE(erro.find("forced failure"), std::string::npos) << erro;
     EXPECT_FALSE(StoredStamp());
   }
 }

@@ -198,6 +198,108 @@ TEST_F(SPfAppLogin, UpgradeStampFollowsTheEnterpriseLoggingIn) {
   EXPECT_TRUE(db.Value("select sys_value from spf_t_sys_system where softid=123 and sys_id='DBLastUpdateVer'"));
 }
 
+// A login as an id the platform refuses (a mistyped 55 after a good login as 5) runs no script a
+// second time: the upgrade takes the stamp of the id before the login. The database keeps what
+// the upgrade left for 5, the current id stays 5 and the user reads the platform's refusal.
+TEST_F(SPfAppLogin, RefusedNewIdRunsNoScriptAgain) {
+  WritePackage("00012", {{1, "2020071700000001", "TB", "t_new", "create table t_new(id int, v int)"},
+                         {2, "2020071800000001", "", "t_new", "insert into t_new(id, v) values(1, 0)"}});
+  server.Enqueue(kLoginPath, LoginReply(true, "1"));
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+  ASSERT_TRUE(db.Exec("update t_new set v=3"));  // the shop's own setting since
+  const auto stamps = [this] {
+    std::vector<std::string> out;
+    for (const auto& row : db.Query("select softid, sys_value from spf_t_sys_system where "
+                                    "sys_id='DBLastUpdateVer' order by softid"))
+      out.push_back(row[0].value_or("") + "|" + row[1].value_or(""));
+    return out;
+  };
+  const std::vector<std::string> stampsAfterFirst = stamps();
+  EXPECT_EQ(stampsAfterFirst, (std::vector<std::string>{"0|2020071800000001", "5|2020071800000001"}));
+
+  server.Enqueue(kLoginPath, LoginReply(false, "", "企业号不存在"));
+  EXPECT_FALSE(app->Login(55, "1001", "pw", result));
+  EXPECT_EQ(result, "企业号不存在");
+  EXPECT_EQ(db.Query("select id, v from t_new"), (std::vector<vqtest::TestOdbc::Row>{{"1", "3"}}));
+  EXPECT_EQ(stamps(), stampsAfterFirst);
+  EXPECT_EQ(db.Value("select sys_value from spf_t_sys_system where sys_id='CurrSoftId'"), "5");
+  EXPECT_EQ(AppVar->SoftId.v(), 5);
+
+  // The right id again, and a fresh start from the settings file: still nothing runs twice.
+  TSPfApp::CfgSave();
+  NewEngine();
+  server.Enqueue(kLoginPath, LoginReply(true, "1"));
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+  EXPECT_EQ(db.Query("select id, v from t_new"), (std::vector<vqtest::TestOdbc::Row>{{"1", "3"}}));
+  EXPECT_EQ(stamps(), stampsAfterFirst);
+}
+
+// A stamp that cannot be read stops the login with the reason, before the platform is asked
+// and before any script runs again.
+TEST_F(SPfAppLogin, FailedStampReadStopsTheLogin) {
+  WritePackage("00012", {{1, "2020071700000001", "TB", "t_once", "create table t_once(id int)"}});
+  server.SetDefault(kLoginPath, LoginReply(true, "1"));
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+  const std::size_t logins = server.RequestsTo(kLoginPath).size();
+
+  db.FailStatements("select sys_value from spf_t_sys_system  where softid=5 and sys_id='DBLastUpdateVer'%",
+                    "Transaction was deadlocked", "40001");
+  EXPECT_FALSE(app->Login(5, "1001", "pw", result));
+  EXPECT_EQ(result.rfind("读取数据库升级版本失败：", 0), 0u) << result;
+  EXPECT_NE(result.find("Transaction was deadlocked"), std::string::npos) << result;
+  EXPECT_EQ(server.RequestsTo(kLoginPath).size(), logins);
+
+  db.ClearFailures();
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+}
+
+// A data clear empties the member-points cache with the checkpoints (its file too), so the
+// next cycle sends every member's points to the emptied platform, changed or not.
+TEST_F(SPfAppLogin, DataClearSendsEveryMembersPointsAgain) {
+  ASSERT_TRUE(db.RunTsql("create table vip_src(vip_no varchar(20), vip_integral numeric(16,4)) "
+                         "insert into vip_src values('V1', 1) insert into vip_src values('V2', 2) "
+                         "insert into vip_src values('V3', 3)"));
+  ASSERT_TRUE(db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
+                      "trans_table,table_name,trans_tag,get_update_sql) values(1,'00012',1,0,'BI','vipintegral',"
+                      "'vip_src',0,'select :softid as softid, vip_no, vip_integral from vip_src order by vip_no')"));
+  AppVar->PullSelfCollect.v(false);
+  server.SetDefault("UpTable.ashx", Accepted());
+  std::size_t cycles = 0;
+  const auto cycle = [&] {
+    app->Start(result);
+    ASSERT_EQ(result, "");
+    ++cycles;
+    ASSERT_TRUE(WaitLog("[上传]", cycles));
+    app->Stop(result);
+    ASSERT_TRUE(WaitState(5));
+    AppVar->UploadState.v(0);
+  };
+  const auto pointsPages = [&] {
+    std::size_t n = 0;
+    for (const std::string& json : JsonSent("UpTable.ashx")) n += json.find("\"vipintegral\"") != std::string::npos;
+    return n;
+  };
+
+  StoreDataClear(5, "3");
+  server.Enqueue(kLoginPath, LoginReply(true, "3"));
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+  cycle();
+  ASSERT_EQ(pointsPages(), 1u);
+  TSPfApp::CfgSave();
+  ASSERT_TRUE(std::filesystem::exists(TSPfApp::VipIntegralFile(5)));
+  cycle();  // nothing changed: nothing sent
+  ASSERT_EQ(pointsPages(), 1u);
+
+  server.Enqueue(kLoginPath, LoginReply(true, "4"));
+  ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+  EXPECT_EQ(AppVar->VipIntegralList.Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(TSPfApp::VipIntegralFile(5)));
+  cycle();
+  ASSERT_EQ(pointsPages(), 2u);
+  const std::string last = JsonSent("UpTable.ashx").back();
+  for (const char* member : {"V1", "V2", "V3"}) EXPECT_NE(last.find(member), std::string::npos) << last;
+}
+
 // A login that changes the enterprise id brings that enterprise's member-points cache and
 // saves the cache of the one before into its own folder.
 TEST_F(SPfAppLogin, NewEnterpriseBringsItsPointsCache) {

@@ -7,6 +7,10 @@
 #include <map>
 #include <random>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "UploadWorkerFixture.h"
 #include "engine/AppUtil.h"
 
@@ -147,13 +151,14 @@ TEST_F(UploadWorkerTest, RefusedPointsPageIsSentAgain) {
   EXPECT_EQ(logView->Count("[vipintegral][2/2]生成数据集JSON失败：无积分变动"), 1u);
 }
 
-// Accepted points pages are saved to the cache file at once (a refused one is not), so a restart
-// remembers what was sent: a member whose points went up and back to the older saved value is
-// sent again, not skipped as unchanged.
-TEST_F(UploadWorkerTest, AcceptedPointsPagesAreSavedAtOnce) {
+// Before the first page of a cycle goes out, the cache file forgets every member about to be sent
+// (the cycle's one write of it), so a restart after a crash between pages sends them again: a
+// member whose points went up and back to the value the file held is not skipped as unchanged.
+// A cycle with no change leaves the file alone; a settings save writes what was accepted.
+TEST_F(UploadWorkerTest, CacheFileNeverVouchesForPointsInFlight) {
   std::string error;
   ASSERT_TRUE(db.Exec("create table vip_src(vip_no varchar(20), vip_integral numeric(16,4))", &error)) << error;
-  ASSERT_TRUE(db.Exec("insert into vip_src values('V1',1),('V2',2)", &error)) << error;
+  ASSERT_TRUE(db.Exec("insert into vip_src values('V1',1),('V2',2),('V9',9)", &error)) << error;
   CatalogueRow vip;
   vip.transTable = "vipintegral";
   vip.tableName = "vip_src";
@@ -161,7 +166,7 @@ TEST_F(UploadWorkerTest, AcceptedPointsPagesAreSavedAtOnce) {
   AddCatalogue(vip);
   appVar.UploadPageSize.v(1);
   const std::string file = TSPfApp::VipIntegralFile(appVar.SoftId.v());
-  vqtest::WriteFileBytes(file, "V1=1.00\r\n");
+  vqtest::WriteFileBytes(file, "V1=1.00\r\nV9=9.00\r\n");
   appVar.VipIntegralList.Load(file);
   ASSERT_TRUE(db.Exec("update vip_src set vip_integral=7 where vip_no='V1'", &error)) << error;
   server.Enqueue(kUploadPath, Accepted());
@@ -169,7 +174,8 @@ TEST_F(UploadWorkerTest, AcceptedPointsPagesAreSavedAtOnce) {
 
   RunCycle();
   ASSERT_EQ(PostedPages().size(), 4u);
-  EXPECT_EQ(vqtest::ReadFileBytes(file), "V1=7.00\r\n");
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V9=9.00\r\n");
+  EXPECT_EQ(appVar.VipIntegralList.GetValue("V1"), "7.00");
 
   // A restart: the cache comes from the file; V1 is back at 1 and must go out.
   appVar.VipIntegralList.Clear();
@@ -178,7 +184,33 @@ TEST_F(UploadWorkerTest, AcceptedPointsPagesAreSavedAtOnce) {
   RunCycle();
   ASSERT_EQ(PostedPages().size(), 6u);
   EXPECT_EQ(PostedPages()[4], "{\"vipintegral\":[{\"softid\":5,\"vip_no\":\"V1\",\"vip_integral\":1.00}]}");
-  EXPECT_EQ(vqtest::ReadFileBytes(file), "V1=1.00\r\nV2=2.00\r\n");
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V9=9.00\r\n");
+
+  ASSERT_TRUE(TSPfApp::SaveVipIntegral(appVar.SoftId.v()));
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V9=9.00\r\nV1=1.00\r\nV2=2.00\r\n");
+  const auto written = std::filesystem::last_write_time(file);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  RunCycle();
+  EXPECT_EQ(PostedPages().size(), 6u);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
+
+  // A cache file that cannot forget them (here a folder stands in its place) holds the pages
+  // back: nothing is sent on its word.
+  ASSERT_TRUE(db.Exec("update vip_src set vip_integral=5 where vip_no='V2'", &error)) << error;
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file + "/blocked");
+  RunCycle();
+  EXPECT_EQ(PostedPages().size(), 6u);
+  EXPECT_EQ(logView->Count("会员积分缓存文件写入失败"), 3u);
+  EXPECT_EQ(appVar.VipIntegralList.GetValue("V2"), "2.00");
+  std::filesystem::remove_all(file);
+  RunCycle();
+  ASSERT_EQ(PostedPages().size(), 7u);
+  EXPECT_EQ(PostedPages()[6], "{\"vipintegral\":[{\"softid\":5,\"vip_no\":\"V2\",\"vip_integral\":5.00}]}");
 }
 
 // A table whose delete pass did not finish (refused page, failed query, unreadable delete

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -72,6 +73,72 @@ TEST(VqSyncIDValueList, SaveOfNothingKeepsTheFile) {
   list.Add("x", "");
   list.Save(dir.file("vip.txt"));
   EXPECT_EQ(vqtest::ReadFileBytes(dir.file("vip.txt")), "old=1\r\n");
+}
+
+// A member number that code page 936 cannot write puts the whole file in UTF-8 with a
+// byte-order mark, so that it reads back as it was instead of as "???"; a file that code page
+// 936 can hold stays in it.
+TEST(VqSyncIDValueList, NumbersOutsideCodePage936KeepTheirCharacters) {
+  vqtest::TempDir dir;
+  TVqSyncIDValueList list;
+  list.Add("会员", "1.00");
+  list.Save(dir.file("gbk.txt"));
+  EXPECT_EQ(vqtest::ReadFileBytes(dir.file("gbk.txt")), kGbkMember + "=1.00\r\n");
+
+  list.Add("김철수", "2.00");
+  list.Add("V?", "3.00");
+  list.Save(dir.file("vip.txt"));
+  EXPECT_EQ(vqtest::ReadFileBytes(dir.file("vip.txt")), "\xEF\xBB\xBF会员=1.00\r\n김철수=2.00\r\nV?=3.00\r\n");
+  TVqSyncIDValueList in;
+  in.Load(dir.file("vip.txt"));
+  EXPECT_EQ(in.GetValue("김철수"), "2.00");
+  EXPECT_EQ(in.GetValue("会员"), "1.00");
+  EXPECT_EQ(in.GetId("???"), -1);
+}
+
+// Store leaves out the ids asked for (folded) and, unlike Save, removes the file when no line
+// remains, so that the file never keeps a value the list no longer vouches for.
+TEST(VqSyncIDValueList, StoreLeavesOutAndRemoves) {
+  vqtest::TempDir dir;
+  const std::string file = dir.file("vip.txt");
+  TVqSyncIDValueList list;
+  list.Add("V1", "1");
+  list.Add("v2", "2");
+  list.Add("V3", "3");
+  ASSERT_TRUE(list.Store(file, {"v1", "v2"}));
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V3=3\r\n");
+  ASSERT_TRUE(list.Store(file, {"v1", "v2", "v3"}));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(list.Store(file));
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V1=1\r\nv2=2\r\nV3=3\r\n");
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file + "/x");  // a folder in its place cannot be written
+  EXPECT_FALSE(list.Store(file));
+}
+
+// Look-ups stay exact after every change of the list: the first pair of an id wins, also after
+// a deletion moved the pairs behind it, and a lookup of 10^5 members costs linear time.
+TEST(VqSyncIDValueList, IndexFollowsEveryChange) {
+  TVqSyncIDValueList list;
+  list.Add("a", "1");
+  list.Add("B", "2");
+  list.Add("A", "3");
+  EXPECT_EQ(list.GetId("A"), 0);
+  list.Del(0);
+  EXPECT_EQ(list.GetId("a"), 1);
+  EXPECT_EQ(list.GetValue("a"), "3");
+  EXPECT_EQ(list.GetId("b"), 0);
+  list.Update("A", "4");
+  EXPECT_EQ(list.GetValue(1), "4");
+  list.Clear();
+  EXPECT_EQ(list.GetId("b"), -1);
+
+  constexpr int kMembers = 100000;
+  for (int i = 0; i < kMembers; ++i) list.Add("M" + std::to_string(i), std::to_string(i));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMembers; ++i) ASSERT_EQ(list.GetId("m" + std::to_string(i)), i);
+  // A scan per look-up takes minutes here; the index a fraction of a second, even under load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A write that fails part-way (here: the file size limit, as on a full disk) keeps the old

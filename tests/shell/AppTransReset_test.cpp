@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +62,45 @@ TEST_F(AppTransResetTest, ShowReadsPullRows) {
   EXPECT_EQ(dlg.edtWXOrderLastDate->text().toStdString(), "1899-12-30 00:00:00");
   EXPECT_EQ(dlg.edtWXVIPLastDate->text().toStdString(), "1899-12-30 00:00:00");
   EXPECT_EQ(vqtest::SaveScreenshot(dlg, "transfer_reset").empty(), false);
+}
+
+// A pull row whose checkpoint cannot be read is named in a message and cannot be reset: its box
+// and fields are disabled, "全选" passes it by, and a reset clicked with the mouse neither deletes
+// nor writes its checkpoint, while the rows that were read are reset as usual.
+TEST_F(AppTransResetTest, UnreadPullRowIsNotOfferedForReset) {
+  Seed("(5,'POS','spf_pos_data',1200,'2024-05-06 10:20:30'),(5,'POS','wxp_pos_data',77,'2023-01-01 00:00:00'),"
+       "(5,'BI','bi_item',9,null)");
+  ASSERT_TRUE(db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
+                      "trans_table,table_name,trans_tag) values(1,'00012',1,0,'BI','bi_item','bi_item',0)"));
+  db.FailStatements("select last_date from spf_t_trans_record  where table_name='wxp_pos_data'%",
+                    "Lock request time out period exceeded", "HYT00");
+  TAppTransReset dlg;
+  dlg.show();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("消息|读取“拉取小程序订单”的传输标记失败，本次不能重置该项：", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("Lock request time out period exceeded"), std::string::npos);
+  db.ClearFailures();
+  QCheckBox* unread = dlg.chkItems[16];
+  ASSERT_EQ(unread->text().toStdString(), "拉取小程序订单");
+  EXPECT_FALSE(unread->isEnabled());
+  EXPECT_FALSE(dlg.edtWXOrderLastChange->isEnabled());
+  EXPECT_FALSE(dlg.edtWXOrderLastDate->isEnabled());
+  EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "transfer_reset_unread").empty());
+
+  const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); };
+  click(unread);
+  EXPECT_FALSE(unread->isChecked());
+  click(dlg.chkAll);
+  for (QCheckBox* box : dlg.chkItems) EXPECT_EQ(box->isChecked(), box != unread) << box->text().toStdString();
+
+  messages.clear();
+  const auto sql = SqlSent([&] { click(dlg.lblOK); });
+  ASSERT_FALSE(sql.empty());
+  for (const std::string& statement : sql) EXPECT_EQ(statement.find("wxp_pos_data"), std::string::npos) << statement;
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"5|POS|spf_pos_data|1200|2024-05-06 10:20:30.000",
+                                              "5|POS|wxp_pos_data|77|2023-01-01 00:00:00.000"}));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().find("拉取小程序订单"), std::string::npos) << messages.back();
 }
 
 struct ResetCase {
