@@ -11,7 +11,8 @@
 //   QueryOpen     only the opening of the upload query, which fetches every row;
 //   FormBody      only the form bodies of the posts, from their page texts;
 //   PullReply     one pull of a mini-program order page of 8 MB and of one just under the reply
-//                 cap: received, logged and read into its records.
+//                 cap: received, logged and read into its records;
+//   MemberPoints  the member-points cycle at 10^4 and 10^5 members (PointsBench.cpp).
 //
 // Each iteration sends every row afresh. Only the upload itself is timed (manual time): making
 // the table, clearing the checkpoints and the stop handshake are not. bench/README.md explains
@@ -28,6 +29,7 @@
 
 #include "HeapCounter.h"
 #include "OdbcRig.h"
+#include "PointsBench.h"
 #include "UploadBenchWorld.h"
 #include "engine/AppObjectsUtil.h"
 #include "engine/AppPullReply.h"
@@ -474,6 +476,7 @@ void Register(bool million) {
   pull->ArgNames({"MB"});
   for (const int mb : {8, 63}) pull->Args({mb});
   pull->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  RegisterPointsBenchmarks();
 }
 
 }  // namespace

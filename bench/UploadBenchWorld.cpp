@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "engine/AppUtil.h"
 #include "foundation/Clock.h"
 #include "foundation/VqLibUtil.h"
 #include "foundation/VqNetUtil.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kGuardMs = 600000;
 constexpr const char* kCycleEnd = "[上传]全部表数据上传完成";
 constexpr const char* kAccepted = "{\"bResult\":true,\"errMsg\":\"\"}";
+constexpr const char* kNoPointsChange = "无积分变动";
 
 // Polls `condition` until it holds; false when `guardMs` of real time pass first.
 bool WaitUntil(const std::function<bool()>& condition, int guardMs) {
@@ -43,11 +45,13 @@ void MustExec(vqtest::TestOdbc& db, const std::string& sql) {
 }  // namespace
 
 void TCycleLogView::QueueLine(const std::string& line) {
-  const bool end = line.find(kCycleEnd) != std::string::npos;
-  const bool failure = line.find("失败") != std::string::npos || line.find("出错") != std::string::npos;
-  if (!end && !failure) return;
+  const bool failure = (line.find("失败") != std::string::npos || line.find("出错") != std::string::npos) &&
+                       line.find(kNoPointsChange) == std::string::npos;
   {
     std::lock_guard<std::mutex> guard(lock_);
+    const bool end = line.find(kCycleEnd) != std::string::npos ||
+                     (!endAlso_.empty() && line.find(endAlso_) != std::string::npos);
+    if (!end && !failure) return;
     cycleEnds_ += end ? 1 : 0;
     if (failure && failures_++ == 0) firstFailure_ = line;
   }
@@ -67,6 +71,11 @@ std::size_t TCycleLogView::Failures() const {
 std::string TCycleLogView::FirstFailure() const {
   std::lock_guard<std::mutex> guard(lock_);
   return firstFailure_;
+}
+
+void TCycleLogView::SetCycleEndAlso(std::string text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  endAlso_ = std::move(text);
 }
 
 void TCycleLogView::ClearFailures() {
@@ -129,11 +138,11 @@ TUploadBenchWorld::~TUploadBenchWorld() {
   NetClientMode = 1;
 }
 
-void TUploadBenchWorld::ServeReply(std::string reply) {
+void TUploadBenchWorld::ServeReply(std::string reply, std::string rowMember) {
   // The stand-in's thread and what it reads belong to the rig; it keeps no pages.
   const TRigScope rig;
   server_.reset();
-  server_ = std::make_unique<TLeanPlatform>(std::move(reply), kChangeColumn);
+  server_ = std::make_unique<TLeanPlatform>(std::move(reply), std::move(rowMember));
   vqtest::WriteFileBytes(machine_.programDir() + "Tessaly.ini",
                          "[SPFClient]\r\nSpfHostUrl=" + server_->BaseUrl() + "\r\n");
 }
@@ -194,8 +203,37 @@ std::string TUploadBenchWorld::PrepareTable(int rows, int pageSize) {
                appVar_.SoftVer + "',1,0,'BI','" + table + "','" + table + "',0,'" + UpdateSql(table) + "')");
   appVar_.UploadPageSize.v(pageSize);
   ServeReply(kAccepted);
+  logView_->SetCycleEndAlso({});
   logView_->ClearFailures();
   return table;
+}
+
+std::string TUploadBenchWorld::PreparePoints(int members, int pageSize) {
+  const std::string table = "bench_vip_" + std::to_string(members);
+  if (tables_.insert(table).second) {
+    MustExec(db_, "create table " + table + "(vip_no varchar(20), vip_integral numeric(16,4))");
+    MustExec(db_, "insert into " + table + " with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                      std::to_string(members) + ") select printf('V%08d', i), i from n");
+  }
+  MustExec(db_, "delete from spf_t_trans_table");
+  MustExec(db_,
+           "insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,trans_table,"
+           "table_name,trans_tag,get_update_sql) values(1,'" +
+               appVar_.SoftVer + "',1,0,'BI','vipintegral','" + table +
+               "',0,'select :softid as softid, vip_no, vip_integral from " + table + " order by vip_integral')");
+  appVar_.UploadPageSize.v(pageSize);
+  ServeReply(kAccepted, "vip_integral");
+  const int pages = (members + pageSize - 1) / pageSize;
+  logView_->SetCycleEndAlso("[vipintegral][" + std::to_string(pages) + "/" + std::to_string(pages) + "]" +
+                            "生成数据集JSON失败：" + kNoPointsChange);
+  logView_->ClearFailures();
+  ClearPointsCache();
+  return table;
+}
+
+void TUploadBenchWorld::ClearPointsCache() {
+  std::string why;
+  if (!TSPfApp::ClearVipIntegral(false, why)) throw std::runtime_error(why);
 }
 
 void TUploadBenchWorld::SetCheckpoint(const std::string& table, int change) {

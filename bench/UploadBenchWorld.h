@@ -31,7 +31,7 @@
 namespace tessaly::bench {
 
 // Counts the view lines that end a cycle and those that report a refused or failed page, and
-// wakes the waiting benchmark thread.
+// wakes the waiting benchmark thread. A points page without a change ("无积分变动") is no failure.
 class TCycleLogView final : public ILogView {
  public:
   [[nodiscard]] bool IsMemo() const override { return true; }
@@ -43,6 +43,9 @@ class TCycleLogView final : public ILogView {
   // The first failure line since the last ClearFailures; empty when none.
   [[nodiscard]] std::string FirstFailure() const;
   void ClearFailures();
+  // A line holding `text` ends a cycle too (empty: none): a cycle that sends nothing logs no
+  // end outside detailed logging, only its last page.
+  void SetCycleEndAlso(std::string text);
   // Blocks until more than `ends` cycles have ended; false at the first failure (a cycle with
   // failed pages may end without a line outside detailed logging) or after `guardMs`.
   [[nodiscard]] bool WaitCycleEnd(std::size_t ends, int guardMs) const;
@@ -53,6 +56,7 @@ class TCycleLogView final : public ILogView {
   std::size_t cycleEnds_ = 0;                // guarded by lock_
   std::size_t failures_ = 0;                 // guarded by lock_
   std::string firstFailure_;                 // guarded by lock_
+  std::string endAlso_;                      // guarded by lock_
 };
 
 class TUploadBenchWorld {
@@ -71,6 +75,14 @@ class TUploadBenchWorld {
   std::string PrepareTable(int rows, int pageSize);
   // The update query of a table as the catalogue holds it, and with no checkpoint stored.
   [[nodiscard]] static std::string UpdateSql(const std::string& table);
+  // Makes the member-points table of `members` members unless it exists (member i holds i
+  // points, so the stand-in can check that every member arrives once and in order), makes it
+  // the only table of the catalogue, sets the page size, gives the platform a fresh stand-in,
+  // empties the member-points cache and its file, and forgets earlier failures. Returns the
+  // table's name.
+  std::string PreparePoints(int members, int pageSize);
+  // Empties the member-points cache and removes its file.
+  void ClearPointsCache();
   [[nodiscard]] static std::string FirstUploadSql(const std::string& table);
 
   // Makes the upload worker and runs one start and stop with nothing to send, so that its
@@ -96,8 +108,9 @@ class TUploadBenchWorld {
   [[nodiscard]] TReceived Received() const { return server_->Received(); }
   // CPU seconds the stand-in spent on the requests since PrepareTable.
   [[nodiscard]] double StandInSeconds() const { return server_->ServerSeconds(); }
-  // Gives the platform a fresh stand-in that answers every request with `reply`.
-  void ServeReply(std::string reply);
+  // Gives the platform a fresh stand-in that answers every request with `reply` and checks the
+  // rows by the number in `rowMember`.
+  void ServeReply(std::string reply, std::string rowMember = kChangeColumn);
   [[nodiscard]] TAppDM& DM() { return dm_; }
   // The test database's commit latency now: the median time of a one-row update committed on a
   // connection of the rig's own, in milliseconds.
