@@ -58,7 +58,7 @@ bool TSPfApp::ClearVipIntegral(bool aEveryEnterprise, std::string& aError) {
   std::error_code ec;
   if (aEveryEnterprise)
     for (const auto& entry : std::filesystem::directory_iterator(TvqLib::GetCurrPath() + "User", ec))
-      files.push_back((entry.path() / "VIPIntegral.dat").string());
+      if (entry.is_directory(ec)) files.push_back((entry.path() / "VIPIntegral.dat").string());
   bool ok = true;
   for (const std::string& file : files) {
     std::filesystem::remove(file, ec);

@@ -290,10 +290,17 @@ TEST_F(SPfAppLogin, DataClearSendsEveryMembersPointsAgain) {
   cycle();  // nothing changed: nothing sent
   ASSERT_EQ(pointsPages(), 1u);
 
+  // The clear removes the checkpoints of every enterprise, and so their caches.
+  std::filesystem::create_directories(machine.programDir() + "User/6");
+  vqtest::WriteFileBytes(TSPfApp::VipIntegralFile(6), "V9=9.00\r\n");
+  vqtest::WriteFileBytes(machine.programDir() + "User/notes.txt", "kept");
   server.Enqueue(kLoginPath, LoginReply(true, "4"));
   ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
   EXPECT_EQ(AppVar->VipIntegralList.Count(), 0);
   EXPECT_FALSE(std::filesystem::exists(TSPfApp::VipIntegralFile(5)));
+  EXPECT_FALSE(std::filesystem::exists(TSPfApp::VipIntegralFile(6)));
+  EXPECT_TRUE(std::filesystem::exists(machine.programDir() + "User/notes.txt"));
+  EXPECT_EQ(logView->Count("清空会员积分缓存失败"), 0u);
   cycle();
   ASSERT_EQ(pointsPages(), 2u);
   const std::string last = JsonSent("UpTable.ashx").back();
