@@ -5,6 +5,7 @@
 
 #include "AppDMFixture.h"
 #include "engine/DBUpgraderUtil.h"
+#include "support/FakeTdsServer.h"
 #include "support/UpgradePackage.h"
 
 namespace tessaly {
@@ -297,6 +298,29 @@ TEST_F(DBUpgraderTest, FailedStampReadRunsNothing) {
   }
   EXPECT_EQ(db.Query("select what from up_log"), (std::vector<vqtest::TestOdbc::Row>{{"once"}}));
   EXPECT_EQ(StoredStamp(), S1);
+}
+
+// The same through the real FreeTDS driver: a stamp read that the server does not answer within
+// the statement time-out stops the run with FreeTDS's reason, and nothing runs again.
+TEST_F(DBUpgraderTest, StampReadTimeOutThroughFreeTds) {
+  vqtest::InstallOdbcDrivers();
+  vqtest::FakeTdsServer tds(db.DatabasePath());
+  dm.FDConnection.SetParams({"DriverID=MSSQL", std::string("ODBCDriver=") + vqtest::kFreeTdsOdbcDriver,
+                             "Server=" + tds.Host(), "User_Name=sa", "Password=test", "Database=shop",
+                             "LoginTimeout=2", "QueryTimeout=1"});
+  ASSERT_TRUE(db.RunTsql("create table up_log(id int identity(1,1), what varchar(20))"));
+  Package("99999", {});
+  Package("00012", {{1, S1, "", "p", "insert into up_log(what) values('once')"}});
+  ASSERT_TRUE(dm.DBUpgrader(erro)) << erro;
+  ASSERT_EQ(StoredStamp(), S1);
+
+  tds.SetFault(vqtest::FakeTdsServer::Fault::StallStatement, "sys_id='DBLastUpdateVer'");
+  EXPECT_FALSE(dm.DBUpgrader(erro));
+  EXPECT_EQ(erro.rfind("读取数据库升级版本失败：", 0), 0u) << erro;
+  EXPECT_NE(erro.find("the statement did not finish within 1 s"), std::string::npos) << erro;
+  EXPECT_EQ(db.Query("select what from up_log"), (std::vector<vqtest::TestOdbc::Row>{{"once"}}));
+  EXPECT_EQ(StoredStamp(), S1);
+  dm.FDConnection.Close();
 }
 
 // The package files are closed once the upgrade has read them, whether it succeeded or failed.
