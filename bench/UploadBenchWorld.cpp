@@ -49,8 +49,8 @@ void TCycleLogView::QueueLine(const std::string& line) {
                        line.find(kNoPointsChange) == std::string::npos;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    const bool end = line.find(kCycleEnd) != std::string::npos ||
-                     (!endAlso_.empty() && line.find(endAlso_) != std::string::npos);
+    const bool end =
+        line.find(kCycleEnd) != std::string::npos || (!endAlso_.empty() && line.find(endAlso_) != std::string::npos);
     if (!end && !failure) return;
     cycleEnds_ += end ? 1 : 0;
     if (failure && failures_++ == 0) firstFailure_ = line;
@@ -212,7 +212,8 @@ std::string TUploadBenchWorld::PreparePoints(int members, int pageSize) {
   const std::string table = "bench_vip_" + std::to_string(members);
   if (tables_.insert(table).second) {
     MustExec(db_, "create table " + table + "(vip_no varchar(20), vip_integral numeric(16,4))");
-    MustExec(db_, "insert into " + table + " with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+    MustExec(db_, "insert into " + table +
+                      " with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
                       std::to_string(members) + ") select printf('V%08d', i), i from n");
   }
   MustExec(db_, "delete from spf_t_trans_table");

@@ -146,9 +146,9 @@ bool TSPfApp::Login(int aSoftId, const std::string& aOperId, const std::string& 
   const std::int32_t oldSoftId = a.SoftId.v();
   std::string branchNo;
   std::string dataClearFlag;
-  const bool accepted = PrepareLogin(aSoftId, branchNo, aResult) &&
-                        SpfSvrSDK->Login(aSoftId, branchNo, aOperId, PasswordHash(aOperPw), a.DBId, dataClearFlag,
-                                         aResult);
+  const bool accepted =
+      PrepareLogin(aSoftId, branchNo, aResult) &&
+      SpfSvrSDK->Login(aSoftId, branchNo, aOperId, PasswordHash(aOperPw), a.DBId, dataClearFlag, aResult);
   if (!accepted) {
     // Until the platform accepts, the login before stands: its id in memory and in the database.
     a.SoftId.v(oldSoftId);

@@ -82,8 +82,9 @@ bool TAppDM::ReadUpgradeStamp(std::string& aStamp, std::string& aErro) {
   TDbQuery qry;
   std::string reason;
   // Only a missing row is "no stamp": a failed read taken for one would run every script again.
-  if (!SqlOpen(reason, qry, "select sys_value from spf_t_sys_system  where softid=" + SoftIdText() +
-                                " and sys_id=" + SqlQuoted(kUpgradeStampId))) {
+  if (!SqlOpen(reason, qry,
+               "select sys_value from spf_t_sys_system  where softid=" + SoftIdText() +
+                   " and sys_id=" + SqlQuoted(kUpgradeStampId))) {
     // A parameter table that could not be created holds no stamp either.
     if (SqlCount("select 1 from sysobjects where name='spf_t_sys_system'") == 0) return true;
     aErro = "读取数据库升级版本失败：" + reason;

@@ -288,8 +288,8 @@ TEST_F(DBUpgraderTest, FailedStampReadRunsNothing) {
                                  {"time-out", "HYT00", "query timeout expired"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    db.FailStatements("select sys_value from spf_t_sys_system  where softid=5 and sys_id='DBLastUpdateVer'%",
-                      c.message, c.sqlstate);
+    db.FailStatements("select sys_value from spf_t_sys_system  where softid=5 and sys_id='DBLastUpdateVer'%", c.message,
+                      c.sqlstate);
     erro.clear();
     EXPECT_FALSE(dm.DBUpgrader(erro));
     EXPECT_EQ(erro.rfind("读取数据库升级版本失败：", 0), 0u) << erro;
@@ -306,8 +306,8 @@ TEST_F(DBUpgraderTest, StampReadTimeOutThroughFreeTds) {
   vqtest::InstallOdbcDrivers();
   vqtest::FakeTdsServer tds(db.DatabasePath());
   dm.FDConnection.SetParams({"DriverID=MSSQL", std::string("ODBCDriver=") + vqtest::kFreeTdsOdbcDriver,
-                             "Server=" + tds.Host(), "User_Name=sa", "Password=test", "Database=shop",
-                             "LoginTimeout=2", "QueryTimeout=1"});
+                             "Server=" + tds.Host(), "User_Name=sa", "Password=test", "Database=shop", "LoginTimeout=2",
+                             "QueryTimeout=1"});
   ASSERT_TRUE(db.RunTsql("create table up_log(id int identity(1,1), what varchar(20))"));
   Package("99999", {});
   Package("00012", {{1, S1, "", "p", "insert into up_log(what) values('once')"}});

@@ -256,12 +256,14 @@ TEST_F(SPfAppLogin, FailedStampReadStopsTheLogin) {
 // A data clear empties the member-points cache with the checkpoints (its file too), so the
 // next cycle sends every member's points to the emptied platform, changed or not.
 TEST_F(SPfAppLogin, DataClearSendsEveryMembersPointsAgain) {
-  ASSERT_TRUE(db.RunTsql("create table vip_src(vip_no varchar(20), vip_integral numeric(16,4)) "
-                         "insert into vip_src values('V1', 1) insert into vip_src values('V2', 2) "
-                         "insert into vip_src values('V3', 3)"));
-  ASSERT_TRUE(db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
-                      "trans_table,table_name,trans_tag,get_update_sql) values(1,'00012',1,0,'BI','vipintegral',"
-                      "'vip_src',0,'select :softid as softid, vip_no, vip_integral from vip_src order by vip_no')"));
+  ASSERT_TRUE(
+      db.RunTsql("create table vip_src(vip_no varchar(20), vip_integral numeric(16,4)) "
+                 "insert into vip_src values('V1', 1) insert into vip_src values('V2', 2) "
+                 "insert into vip_src values('V3', 3)"));
+  ASSERT_TRUE(
+      db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
+              "trans_table,table_name,trans_tag,get_update_sql) values(1,'00012',1,0,'BI','vipintegral',"
+              "'vip_src',0,'select :softid as softid, vip_no, vip_integral from vip_src order by vip_no')"));
   AppVar->PullSelfCollect.v(false);
   server.SetDefault("UpTable.ashx", Accepted());
   std::size_t cycles = 0;

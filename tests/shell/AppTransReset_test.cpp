@@ -68,10 +68,12 @@ TEST_F(AppTransResetTest, ShowReadsPullRows) {
 // and fields are disabled, "全选" passes it by, and a reset clicked with the mouse neither deletes
 // nor writes its checkpoint, while the rows that were read are reset as usual.
 TEST_F(AppTransResetTest, UnreadPullRowIsNotOfferedForReset) {
-  Seed("(5,'POS','spf_pos_data',1200,'2024-05-06 10:20:30'),(5,'POS','wxp_pos_data',77,'2023-01-01 00:00:00'),"
-       "(5,'BI','bi_item',9,null)");
-  ASSERT_TRUE(db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
-                      "trans_table,table_name,trans_tag) values(1,'00012',1,0,'BI','bi_item','bi_item',0)"));
+  Seed(
+      "(5,'POS','spf_pos_data',1200,'2024-05-06 10:20:30'),(5,'POS','wxp_pos_data',77,'2023-01-01 00:00:00'),"
+      "(5,'BI','bi_item',9,null)");
+  ASSERT_TRUE(
+      db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
+              "trans_table,table_name,trans_tag) values(1,'00012',1,0,'BI','bi_item','bi_item',0)"));
   db.FailStatements("select last_date from spf_t_trans_record  where table_name='wxp_pos_data'%",
                     "Lock request time out period exceeded", "HYT00");
   TAppTransReset dlg;
