@@ -1,7 +1,8 @@
 // The member-points file: loaded from any bytes, changed, saved, loaded again. Oracles: the
 // saved lines are those of the plain rule (each id's last non-empty value at the place of its
-// first line, a line removed when its id's value becomes empty), and saving what was loaded from
-// a saved file gives the same bytes.
+// first line, a line removed when its id's value becomes empty) in code page 936 or, when that
+// cannot hold them, in UTF-8 after its byte-order mark; and saving what was loaded from a saved
+// file gives the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -76,19 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     return 0;
   }
   const std::string saved = vqfuzz::FileBytes(second);
-  FUZZ_CHECK(saved == platform::Utf8ToCp936(expected), expected);
+  // Code page 936 when it holds every character and does not begin as a UTF-8 byte-order mark
+  // does, else UTF-8 after that mark.
+  const std::string gbk = platform::Utf8ToCp936(expected);
+  const bool inGbk = platform::Cp936ToUtf8(gbk) == expected && gbk.rfind("\xEF\xBB\xBF", 0) != 0;
+  FUZZ_CHECK(saved == (inGbk ? gbk : "\xEF\xBB\xBF" + expected), expected);
 
-  // A line break or "=" inside an id or value makes other lines when read back, and a character
-  // the code page lacks is written as "?", so two ids may become one.
+  // A line break or "=" inside an id or value makes other lines when read back, and bytes that
+  // are no UTF-8 text are no characters to keep.
   for (int i = 0; i < list.Count(); ++i) {
     const std::string pair = list.GetId(i) + list.GetValue(i);
     if (pair.find_first_of("\r\n") != std::string::npos || list.GetId(i).find('=') != std::string::npos ||
-        platform::Cp936ToUtf8(platform::Utf8ToCp936(pair)) != pair)
+        !platform::IsValidUtf8(pair))
       return 0;
   }
-  // A first line whose code page bytes begin like a UTF-8 byte-order mark ("锘縑" is EF BB BF 56)
-  // is read back as UTF-8: the file form cannot tell the two apart.
-  if (saved.rfind("\xEF\xBB\xBF", 0) == 0) return 0;
   TVqSyncIDValueList again;
   again.Load(second);
   again.Save(first);

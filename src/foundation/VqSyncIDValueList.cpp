@@ -15,9 +15,11 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
+const std::string kUtf8Bom = "\xEF\xBB\xBF";
+
 // The file's text by its byte-order mark, code page 936 without one.
 std::string DecodeFile(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return platform::SanitizeUtf8(bytes.substr(3));
+  if (bytes.substr(0, 3) == kUtf8Bom) return platform::SanitizeUtf8(bytes.substr(3));
   if (bytes.substr(0, 2) == "\xFF\xFE") return platform::Utf16BytesToUtf8(bytes.substr(2), false);
   if (bytes.substr(0, 2) == "\xFE\xFF") return platform::Utf16BytesToUtf8(bytes.substr(2), true);
   return platform::Cp936ToUtf8(bytes);
@@ -31,10 +33,11 @@ std::string NameOf(const std::string& line) {
 
 // The lines in code page 936 when every character has a form there, else in UTF-8 with a
 // byte-order mark (which Load reads): a member number written as "?" would never match again.
+// Code page 936 bytes that begin as that mark does ("锘" then a byte BF) would read as UTF-8.
 std::string EncodeFile(const std::string& aText) {
   std::string gbk = platform::Utf8ToCp936(aText);
-  if (platform::Cp936ToUtf8(gbk) == aText) return gbk;
-  return "\xEF\xBB\xBF" + aText;
+  if (platform::Cp936ToUtf8(gbk) == aText && gbk.rfind(kUtf8Bom, 0) != 0) return gbk;
+  return kUtf8Bom + aText;
 }
 
 }  // namespace

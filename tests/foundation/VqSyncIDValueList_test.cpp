@@ -94,6 +94,15 @@ TEST(VqSyncIDValueList, NumbersOutsideCodePage936KeepTheirCharacters) {
   EXPECT_EQ(in.GetValue("김철수"), "2.00");
   EXPECT_EQ(in.GetValue("会员"), "1.00");
   EXPECT_EQ(in.GetId("???"), -1);
+
+  // Code page 936 bytes that would begin as a UTF-8 byte-order mark ("锘縑" is EF BB BF 56)
+  // are written in UTF-8 too, or the file would read back as other text.
+  TVqSyncIDValueList mark;
+  mark.Add("锘縑", "1.00");
+  mark.Save(dir.file("mark.txt"));
+  TVqSyncIDValueList markIn;
+  markIn.Load(dir.file("mark.txt"));
+  EXPECT_EQ(markIn.GetId(0), "锘縑");
 }
 
 // Store leaves out the ids asked for (folded) and, unlike Save, removes the file when no line
