@@ -83,9 +83,9 @@ class TVqObject {
 // property names (case-sensitive); a nested object creates the nested record, an array one
 // record per element; unknown members are ignored, missing ones leave the property as it was.
 // A member given twice keeps its last copy, a null one included, which puts the property back
-// to its default (0, empty, false, nullptr, no elements). False with aErro set when the text is
-// not a JSON object or a member's value does not fit its property's type (a number given as a
-// string does not fit). Never throws.
+// to its default (0, empty, false, nullptr, no elements), whatever the earlier copy held. False
+// with aErro set when the text is not a JSON object or the last copy of a member does not fit
+// its property's type (a number given as a string does not fit). Never throws.
 // The text is read in one pass, straight into the records, with no parsed tree beside them:
 // a reply costs its text and its records.
 [[nodiscard]] bool ReadVqObject(std::string_view aJSON, TVqObject& aObj, std::string& aErro);

@@ -52,9 +52,9 @@ TEST(AppPullReply, WxAppMembersWinOverPlainNamesWhereverTheyStand) {
   EXPECT_EQ(reply.oResult->wxposResult[0].pos_master, nullptr);
 }
 
-// A member given twice keeps its last copy, a null one included; the renamed members win
-// wherever they stand, and a plain member they replace is not checked, so it cannot refuse the
-// page; a plain member that nothing replaces is checked as ever.
+// A member given twice keeps its last copy, a null one included, and what did not fit in an
+// earlier copy cannot refuse the page; the renamed members win wherever they stand, and a plain
+// member they replace is not checked; a last copy that does not fit is refused as ever.
 TEST(AppPullReply, LastCopyWinsAndRenamedMembersReplacePlainOnes) {
   const std::string w1 = R"({"pos_wxapp_master":{"sheet_no":"W1"}})";
   const struct {
@@ -84,10 +84,22 @@ TEST(AppPullReply, LastCopyWinsAndRenamedMembersReplacePlainOnes) {
       {Applet(R"({"pos_detail":[null,3],"pos_wxapp_detail":[{"sheet_sort":1}],"pos_wxapp_master":{"sheet_no":"W1"}})"),
        true, true, 1, "W1", 1, true},
       {Applet(R"({"pos_master":{"sheet_no":"plain"}})"), true, true, 1, "plain", 0, true},
+      // Whatever an earlier copy held, even what does not fit, the last copy replaces it.
+      {Applet(R"({"pos_wxapp_master":5,"pos_wxapp_master":{"sheet_no":"W1"}})"), true, true, 1, "W1", 0, true},
+      {Applet(R"({"pos_wxapp_master":{"softid":"5"},"pos_wxapp_master":{"sheet_no":"W1"}})"), true, true, 1, "W1", 0,
+       true},
+      {Applet(R"({"pos_master":5,"pos_master":{"sheet_no":"plain"}})"), true, true, 1, "plain", 0, true},
+      {Applet(R"({"pos_wxapp_detail":[7,{}],"pos_wxapp_detail":[{}],"pos_wxapp_master":{"sheet_no":"W1"}})"), true,
+       true, 1, "W1", 1, true},
+      {R"({"bResult":"yes","oResult":[],"oResult":{"wxposResult":[)" + w1 + R"(]},"bResult":true})", true, true, 1,
+       "W1", 0, true},
       {Applet(R"({"pos_master":"plain"})"), false, false, 0, nullptr, 0, false},
       {Applet(R"({"pos_master":{"softid":"5"},"pos_wxapp_detail":[]})"), false, false, 0, nullptr, 0, false},
       {Applet(R"({"pos_wxapp_master":{"sheet_no":"W1"},"pos_wxapp_master":"late"})"), false, false, 0, nullptr, 0,
        false},
+      {Applet(R"({"pos_wxapp_master":5,"pos_wxapp_master":{"sheet_no":"W1"},"pos_wxapp_master":6})"), false, false, 0,
+       nullptr, 0, false},
+      {Applet(R"({"pos_master":{"sheet_no":"plain"},"pos_master":5})"), false, false, 0, nullptr, 0, false},
   };
   for (const auto& c : cases) {
     TPosRespond2 reply;
