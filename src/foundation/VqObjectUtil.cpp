@@ -56,7 +56,8 @@ struct TValue {
 // once the text is read; a text that is no JSON at all reports that first.
 class TRecordReader {
  public:
-  TRecordReader(TVqObject& aRoot, const TVqReadRules* aRules) : FRoot(aRoot), FRules(aRules) {
+  TRecordReader(TVqObject& aRoot, const TVqReadRules* aRules, std::size_t aTextBytes)
+      : FRoot(aRoot), FRules(aRules), FTextBytes(aTextBytes) {
     if (Missing()) Missing()->clear();
   }
 
@@ -79,9 +80,9 @@ class TRecordReader {
         record = &FRoot;
       } else if (const TVqProperty* prop = Target(path)) {
         if (InRecords()) {
-          record = &prop->Append(*Top().Owner);
+          if (AffordElement(*prop, *Top().Owner)) record = &prop->Append(*Top().Owner);
         } else if (prop->Kind == TVqPropKind::Record) {
-          record = &prop->NewRecord(*Top().Record);
+          if (Afford(prop->RecordBytes, prop->RecordBytes)) record = &prop->NewRecord(*Top().Record);
         } else {
           Fail(path, *prop, kObject);
         }
@@ -214,6 +215,32 @@ class TRecordReader {
     if (aPath == FRules->MissingIn || FRules->MissingIn.rfind(aPath + ".", 0) == 0) Missing()->clear();
   }
 
+  // Counts aKept more bytes of records, aPeak of them at once; past the bound the reading ends,
+  // refused, and the records read until then are freed.
+  bool Afford(std::size_t aPeak, std::size_t aKept) {
+    const std::size_t max = FRules != nullptr ? FRules->MaxRecordBytes : 0;
+    if (max == 0) return true;
+    if (aPeak <= max - std::min(max, FRecordBytes)) {
+      FRecordBytes += aKept;
+      return true;
+    }
+    FMisfit = "the records of the text would take more than " + std::to_string(max) + " bytes, too many for its " +
+              std::to_string(FTextBytes) + " bytes";
+    for (const auto& prop : FRoot.Properties()) prop.Reset(FRoot);
+    if (Missing()) Missing()->clear();
+    return false;
+  }
+
+  // An element appended to a full array moves it to twice its room, as std::vector grows, and
+  // the old room is freed only after the move.
+  bool AffordElement(const TVqProperty& aProp, const TVqObject& aOwner) {
+    const std::size_t n = aProp.Count(aOwner);
+    const std::size_t room = aProp.Capacity(aOwner);
+    if (n < room) return true;
+    const std::size_t grown = std::max<std::size_t>(1, 2 * n) * aProp.RecordBytes;
+    return Afford(grown, grown - std::min(grown, room * aProp.RecordBytes));
+  }
+
   void Fail(const std::string& aPath, const TVqProperty& aProp, const char* aType) {
     Misfit("member \"" + aPath + "\" of type " + aType + " does not fit property type " + aProp.TypeName);
   }
@@ -243,6 +270,7 @@ class TRecordReader {
     if (element) {
       TFrame& f = Top();
       if (aValue.Type == kNull && f.MissingIn) {
+        if (!AffordElement(*prop, *f.Owner)) return true;
         (void)prop->Append(*f.Owner);
         Missing()->back() = true;
         return true;
@@ -321,12 +349,14 @@ class TRecordReader {
   std::string FRootType;
   std::string FMisfit;
   std::string FSyntaxError;
+  std::size_t FTextBytes;
+  std::size_t FRecordBytes = 0;  // counted by Afford
 };
 
 bool Read(std::string_view aJSON, TVqObject& aObj, std::string& aErro, const TVqReadRules* aRules) {
   try {
     RequireJsonDepthWithinLimit(aJSON);
-    TRecordReader reader(aObj, aRules);
+    TRecordReader reader(aObj, aRules, aJSON.size());
     if (!json::sax_parse(aJSON.begin(), aJSON.end(), &reader)) {
       aErro = reader.SyntaxError().empty() ? std::string("the text is no JSON") : reader.SyntaxError();
       return false;

@@ -162,6 +162,38 @@ TEST(AppPullReply, NullRecordsAreFlaggedMissing) {
   EXPECT_NE(erro.find("\"oResult.posResult[0].pos_detail[0]\" of type null"), std::string::npos) << erro;
 }
 
+// Records that would take many times their text are refused with that reason, and nothing of
+// them is left behind; a page of a few thousand such records still reads.
+TEST(AppPullReply, RecordsFarBeyondTheirTextAreRefused) {
+  const auto page = [](const char* item, std::size_t n) {
+    std::string records;
+    for (std::size_t i = 0; i < n; ++i) records += i == 0 ? item : std::string(",") + item;
+    return R"({"bResult":true,"oResult":{"posResult":[)" + records + "]}}";
+  };
+  const struct {
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {page("{}", 5000), true},
+      {page("null", 5000), true},
+      {page("{}", 500000), false},
+      {page("null", 500000), false},
+      {page(R"({"pos_detail":[{},{},{},{},{},{},{},{}]})", 50000), false},
+      {page(R"({"pos_master":{"sheet_no":"XS2024030100004"}})", 100000), true},
+  };
+  for (const auto& c : cases) {
+    TPosRespond reply;
+    std::vector<bool> missing;
+    std::string erro;
+    ASSERT_EQ(ReadPullReply(c.text, "posResult", false, reply, missing, erro), c.reads) << c.text.size() << erro;
+    if (c.reads) continue;
+    EXPECT_NE(erro.find("too many for its " + std::to_string(c.text.size()) + " bytes"), std::string::npos) << erro;
+    EXPECT_EQ(reply.oResult, nullptr);
+    EXPECT_FALSE(reply.bResult);
+    EXPECT_TRUE(missing.empty());
+  }
+}
+
 // A text that is no JSON reports that, even where a value before the fault does not fit; one
 // nested too deep is refused before it is read.
 TEST(AppPullReply, BrokenRepliesSayWhy) {
