@@ -1,16 +1,20 @@
 // Reply bodies decoded by their declared charset, the code-page, UTF-8 and UTF-16 codecs, and
 // the form and URL codecs. Oracles: every decoder hands back valid UTF-8; valid UTF-8 survives
-// the trip through UTF-16; a form-encoded text decodes to itself; a form body decodes, field by
-// field, to the lines it was made of.
+// the trip through UTF-16; any UTF-16 units (a database cell's) survive the trip through WTF-8
+// and leave in a JSON string each as the reference writer escapes it; a form-encoded text decodes
+// to itself; a form body decodes, field by field, to the lines it was made of.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "foundation/JsonWriter.h"
 #include "foundation/VqNetUtil.h"
 #include "foundation/VqNetUtilTransfer.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
+#include "platform/Utf16Append.h"
+#include "support/TreePageWriter.h"
 
 namespace {
 
@@ -55,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
   FUZZ_CHECK(platform::Utf16ToUtf8(units) == text, text);
   FUZZ_CHECK(platform::Utf16Length(text) == units.size(), text);
   FUZZ_CHECK(platform::IsValidUtf8(platform::Utf16Mid(text, split % 8, split / 8)), text);
+
+  std::u16string cell;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    cell += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+  std::string wtf8;
+  platform::AppendUtf16AsWtf8(wtf8, cell);
+  FUZZ_CHECK(platform::Wtf8ToUtf16(wtf8) == cell, wtf8);
+  FUZZ_CHECK(JsonQuote(wtf8) == vqtest::TreeJsonQuote(wtf8), wtf8);
+  FUZZ_CHECK(JsonQuote(bytes) == vqtest::TreeJsonQuote(bytes), bytes);
 
   FUZZ_CHECK(TVqNet::UrlDecode(TVqNet::FormEncode(bytes)) == bytes, bytes);
   (void)TVqNet::UrlDecode(bytes);

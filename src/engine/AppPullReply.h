@@ -17,6 +17,9 @@ namespace tessaly {
 // empty record, so that the other records of the page still read, and aMissing (one flag per
 // element of that array, empty when there is no such array) marks it; the caller must neither
 // store nor hand over a marked record.
+// A reply whose records would take more than six times its text (at least 1 MB), such as pages
+// of empty or null records or empty lines, is refused with that reason; the records read until
+// then are freed.
 [[nodiscard]] bool ReadPullReply(const std::string& aReply, const char* aMember, bool aRenameWxApp, TVqObject& aRespond,
                                  std::vector<bool>& aMissing, std::string& aErro);
 

@@ -354,15 +354,16 @@ class TCellReader {
       if (more && LastUnit() != 0) --n;
       if (!FWide) n = std::min(n, LenW(units, n));
       // A text in several pieces is joined before it is converted, so that a pair of surrogates
-      // the driver split between two pieces stays one character.
+      // the driver split between two pieces stays one character. An unpaired one is kept as it
+      // is (WTF-8): a cell's every unit reaches the page.
       pieced = pieced || more;
       if (pieced)
         FWideText.append(units, n);
       else
-        platform::AppendUtf16AsUtf8(FText, std::u16string_view(units, n));
+        platform::AppendUtf16AsWtf8(FText, std::u16string_view(units, n));
     });
     if (!read) return;
-    if (pieced) platform::AppendUtf16AsUtf8(FText, FWideText);
+    if (pieced) platform::AppendUtf16AsWtf8(FText, FWideText);
     FOut.AddText(FText);
   }
 

@@ -28,7 +28,8 @@ void AppendEscapedAscii(std::string& out, std::string_view text) {
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const char32_t cp = platform::DecodeUtf8At(text, i);
+      // A database cell may hold an unpaired surrogate (WTF-8): it leaves as its own unit.
+      const char32_t cp = platform::DecodeWtf8At(text, i);
       if (cp >= 0x10000) {
         AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
         AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -2,7 +2,8 @@
 // The agent's own JSON writing. The byte form is fixed, so it is not left to a library: compact,
 // members in the order they were added, and in strings a backslash before '"', '\' and '/',
 // \b \t \n \f \r, and every other UTF-16 unit below 32 or above 127 as \u with four upper-case
-// hex digits (a character outside the BMP as its two surrogates). The result is pure ASCII.
+// hex digits (a character outside the BMP as its two surrogates, an unpaired surrogate kept in
+// WTF-8 as its unit, platform/TextCodec.h). The result is pure ASCII.
 // Parsing is done with nlohmann-json elsewhere; values here are plain data, safe to copy.
 #include <cstdint>
 #include <string>

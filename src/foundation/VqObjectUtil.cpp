@@ -51,12 +51,13 @@ struct TValue {
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string*> Data;
 };
 
-// The reader of ReadVqObject: a SAX handler that fills the records as the parser goes. The
-// first value that does not fit is remembered and the rest of the text is only checked for
-// syntax, so that a text that is no JSON at all reports that first.
+// The reader of ReadVqObject: a SAX handler that fills the records as the parser goes. A value
+// that does not fit counts only when no later copy of its member replaces it, so it is reported
+// once the text is read; a text that is no JSON at all reports that first.
 class TRecordReader {
  public:
-  TRecordReader(TVqObject& aRoot, const TVqReadRules* aRules) : FRoot(aRoot), FRules(aRules) {
+  TRecordReader(TVqObject& aRoot, const TVqReadRules* aRules, std::size_t aTextBytes)
+      : FRoot(aRoot), FRules(aRules), FTextBytes(aTextBytes) {
     if (Missing()) Missing()->clear();
   }
 
@@ -79,9 +80,9 @@ class TRecordReader {
         record = &FRoot;
       } else if (const TVqProperty* prop = Target(path)) {
         if (InRecords()) {
-          record = &prop->Append(*Top().Owner);
+          if (AffordElement(*prop, *Top().Owner)) record = &prop->Append(*Top().Owner);
         } else if (prop->Kind == TVqPropKind::Record) {
-          record = &prop->NewRecord(*Top().Record);
+          if (Afford(prop->RecordBytes, prop->RecordBytes)) record = &prop->NewRecord(*Top().Record);
         } else {
           Fail(path, *prop, kObject);
         }
@@ -90,7 +91,7 @@ class TRecordReader {
     FStarted = true;
     if (record == nullptr) return Enter();
     StartAfresh(path);
-    FFrames.push_back({record, nullptr, nullptr, std::move(path), 0, 0, false, {}, -1, {}});
+    FFrames.push_back({record, nullptr, nullptr, std::move(path), 0, 0, false, {}, {}});
     return true;
   }
 
@@ -98,7 +99,6 @@ class TRecordReader {
     if (FSkip > 0 || !FMisfit.empty() || FFrames.empty()) return true;
     TFrame& f = Top();
     f.Pending = nullptr;
-    f.Tentative = -1;
     const std::string* name = &aKey;
     if (FRules != nullptr) {
       for (std::size_t i = 0; i < FRules->Renames.size() && i < 32; ++i) {
@@ -106,21 +106,20 @@ class TRecordReader {
         const auto bit = 1u << i;
         if (aKey == from) {
           f.Renamed |= bit;
-          std::erase_if(f.Held, [&](const auto& held) { return held.first == static_cast<int>(i); });
           name = &to;
           break;
         }
+        // The plain name gives way to a renamed member, read before or after it.
         if (aKey == to) {
-          // The plain name gives way to a renamed member, read before or after it: until the
-          // object ends, what does not fit in the plain one is only held against it.
           if ((f.Renamed & bit) != 0) return true;
-          f.Tentative = static_cast<int>(i);
           break;
         }
       }
     }
     for (const auto& prop : f.Record->Properties()) {
       if (prop.Name != *name) continue;
+      // This copy replaces the earlier ones, and with them what did not fit in them.
+      std::erase_if(f.Held, [&](const auto& held) { return held.first == *name; });
       f.Pending = &prop;
       f.PendingName = *name;
       break;
@@ -144,7 +143,7 @@ class TRecordReader {
     prop->Reset(owner);
     StartAfresh(path);
     const bool missingIn = Missing() != nullptr && path == FRules->MissingIn;
-    FFrames.push_back({nullptr, prop, &owner, std::move(path), 0, 0, missingIn, {}, -1, {}});
+    FFrames.push_back({nullptr, prop, &owner, std::move(path), 0, 0, missingIn, {}, {}});
     return true;
   }
 
@@ -167,10 +166,10 @@ class TRecordReader {
     std::size_t Index;           // array: the next element
     std::uint32_t Renamed;       // object: the renames met in it
     bool MissingIn;              // array: its null elements are missing records
-    std::string PendingName;     // object: the name of the member read next
-    int Tentative;               // object: the rename whose plain name is being read, or -1
-    // Object: per rename, the first misfit in its plain member, held until the object ends.
-    std::vector<std::pair<int, std::string>> Held;
+    std::string PendingName;     // object: the name of the member read next (or being read)
+    // Object: per member, the first misfit in its copy read last, held until the object ends,
+    // as a later copy of the member replaces it.
+    std::vector<std::pair<std::string, std::string>> Held;
   };
 
   [[nodiscard]] std::vector<bool>* Missing() const { return FRules != nullptr ? FRules->Missing : nullptr; }
@@ -203,8 +202,8 @@ class TRecordReader {
       return true;
     }
     if (FFrames.empty()) return true;
-    // No renamed member came: the plain one stands, and so does what did not fit in it.
-    std::vector<std::pair<int, std::string>> held = std::move(Top().Held);
+    // The copies read last stand, and so does what did not fit in them.
+    std::vector<std::pair<std::string, std::string>> held = std::move(Top().Held);
     FFrames.pop_back();
     if (!held.empty()) Misfit(std::move(held.front().second));
     return true;
@@ -216,19 +215,45 @@ class TRecordReader {
     if (aPath == FRules->MissingIn || FRules->MissingIn.rfind(aPath + ".", 0) == 0) Missing()->clear();
   }
 
+  // Counts aKept more bytes of records, aPeak of them at once; past the bound the reading ends,
+  // refused, and the records read until then are freed.
+  bool Afford(std::size_t aPeak, std::size_t aKept) {
+    const std::size_t max = FRules != nullptr ? FRules->MaxRecordBytes : 0;
+    if (max == 0) return true;
+    if (aPeak <= max - std::min(max, FRecordBytes)) {
+      FRecordBytes += aKept;
+      return true;
+    }
+    FMisfit = "the records of the text would take more than " + std::to_string(max) + " bytes, too many for its " +
+              std::to_string(FTextBytes) + " bytes";
+    for (const auto& prop : FRoot.Properties()) prop.Reset(FRoot);
+    if (Missing()) Missing()->clear();
+    return false;
+  }
+
+  // An element appended to a full array moves it to twice its room, as std::vector grows, and
+  // the old room is freed only after the move.
+  bool AffordElement(const TVqProperty& aProp, const TVqObject& aOwner) {
+    const std::size_t n = aProp.Count(aOwner);
+    const std::size_t room = aProp.Capacity(aOwner);
+    if (n < room) return true;
+    const std::size_t grown = std::max<std::size_t>(1, 2 * n) * aProp.RecordBytes;
+    return Afford(grown, grown - std::min(grown, room * aProp.RecordBytes));
+  }
+
   void Fail(const std::string& aPath, const TVqProperty& aProp, const char* aType) {
     Misfit("member \"" + aPath + "\" of type " + aType + " does not fit property type " + aProp.TypeName);
   }
 
-  // The first misfit ends the reading, unless it lies inside a plain member that a renamed one
-  // may still replace: then the innermost such member's object holds it.
+  // A misfit is held by the innermost object against the member it lies in, since a later copy
+  // of that member may still replace it; outside every object it ends the reading.
   void Misfit(std::string aText) {
     if (!FMisfit.empty()) return;
     for (auto f = FFrames.rbegin(); f != FFrames.rend(); ++f) {
-      if (f->Record == nullptr || f->Tentative < 0) continue;
-      const int rename = f->Tentative;
-      if (std::none_of(f->Held.begin(), f->Held.end(), [&](const auto& h) { return h.first == rename; }))
-        f->Held.emplace_back(rename, std::move(aText));
+      if (f->Record == nullptr) continue;
+      const std::string& member = f->PendingName;
+      if (std::none_of(f->Held.begin(), f->Held.end(), [&](const auto& h) { return h.first == member; }))
+        f->Held.emplace_back(member, std::move(aText));
       return;
     }
     FMisfit = std::move(aText);
@@ -245,6 +270,7 @@ class TRecordReader {
     if (element) {
       TFrame& f = Top();
       if (aValue.Type == kNull && f.MissingIn) {
+        if (!AffordElement(*prop, *f.Owner)) return true;
         (void)prop->Append(*f.Owner);
         Missing()->back() = true;
         return true;
@@ -323,12 +349,14 @@ class TRecordReader {
   std::string FRootType;
   std::string FMisfit;
   std::string FSyntaxError;
+  std::size_t FTextBytes;
+  std::size_t FRecordBytes = 0;  // counted by Afford
 };
 
 bool Read(std::string_view aJSON, TVqObject& aObj, std::string& aErro, const TVqReadRules* aRules) {
   try {
     RequireJsonDepthWithinLimit(aJSON);
-    TRecordReader reader(aObj, aRules);
+    TRecordReader reader(aObj, aRules, aJSON.size());
     if (!json::sax_parse(aJSON.begin(), aJSON.end(), &reader)) {
       aErro = reader.SyntaxError().empty() ? std::string("the text is no JSON") : reader.SyntaxError();
       return false;

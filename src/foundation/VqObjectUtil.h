@@ -55,8 +55,11 @@ struct TVqProperty {
   // Record: the nested record or nullptr; NewRecord replaces it with a fresh one.
   std::function<const TVqObject*(const TVqObject&)> GetRecord;
   std::function<TVqObject&(TVqObject&)> NewRecord;
+  // Record and RecordArray: the bytes of one record.
+  std::size_t RecordBytes = 0;
   // RecordArray.
   std::function<std::size_t(const TVqObject&)> Count;
+  std::function<std::size_t(const TVqObject&)> Capacity;  // the records it holds room for
   std::function<const TVqObject&(const TVqObject&, std::size_t)> Item;
   std::function<TVqObject&(TVqObject&)> Append;
   // Every kind: the property back to its default (0, empty, false, nullptr, no elements).
@@ -83,9 +86,9 @@ class TVqObject {
 // property names (case-sensitive); a nested object creates the nested record, an array one
 // record per element; unknown members are ignored, missing ones leave the property as it was.
 // A member given twice keeps its last copy, a null one included, which puts the property back
-// to its default (0, empty, false, nullptr, no elements). False with aErro set when the text is
-// not a JSON object or a member's value does not fit its property's type (a number given as a
-// string does not fit). Never throws.
+// to its default (0, empty, false, nullptr, no elements), whatever the earlier copy held. False
+// with aErro set when the text is not a JSON object or the last copy of a member does not fit
+// its property's type (a number given as a string does not fit). Never throws.
 // The text is read in one pass, straight into the records, with no parsed tree beside them:
 // a reply costs its text and its records.
 [[nodiscard]] bool ReadVqObject(std::string_view aJSON, TVqObject& aObj, std::string& aErro);
@@ -100,6 +103,11 @@ struct TVqReadRules {
   // empty when the text holds no such array) marks it.
   std::string MissingIn;
   std::vector<bool>* Missing = nullptr;
+  // The most the records may take (the records themselves and the room of their arrays, counted
+  // as they are made); 0 for no bound. A text whose records would take more is refused, and the
+  // records read until then are freed, so that a text of many tiny or empty records cannot take
+  // many times its size.
+  std::size_t MaxRecordBytes = 0;
 };
 [[nodiscard]] bool ReadVqObject(std::string_view aJSON, TVqObject& aObj, std::string& aErro,
                                 const TVqReadRules& aRules);
@@ -184,6 +192,7 @@ TVqProperty VqProp(std::string aName, T C::*aMember) {
     p.Name = std::move(aName);
     p.TypeName = R::kClassName;
     p.Kind = TVqPropKind::Record;
+    p.RecordBytes = sizeof(R);
     p.GetRecord = [aMember](const TVqObject& o) -> const TVqObject* { return (Self<C>(o).*aMember).get(); };
     p.NewRecord = [aMember](TVqObject& o) -> TVqObject& {
       auto& slot = Self<C>(o).*aMember;
@@ -198,10 +207,12 @@ TVqProperty VqProp(std::string aName, T C::*aMember) {
     p.Name = std::move(aName);
     p.TypeName = std::string("TArray<") + R::kClassName + ">";
     p.Kind = TVqPropKind::RecordArray;
+    p.RecordBytes = sizeof(R);
     p.Count = [aMember](const TVqObject& o) { return (Self<C>(o).*aMember).size(); };
+    p.Capacity = [aMember](const TVqObject& o) { return (Self<C>(o).*aMember).capacity(); };
     p.Item = [aMember](const TVqObject& o, std::size_t i) -> const TVqObject& { return (Self<C>(o).*aMember)[i]; };
     p.Append = [aMember](TVqObject& o) -> TVqObject& { return (Self<C>(o).*aMember).emplace_back(); };
-    p.Reset = [aMember](TVqObject& o) { (Self<C>(o).*aMember).clear(); };
+    p.Reset = [aMember](TVqObject& o) { (Self<C>(o).*aMember) = T{}; };
     return p;
   } else {
     static_assert(!sizeof(T), "property type has no table kind");

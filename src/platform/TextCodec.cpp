@@ -13,8 +13,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at s[i]; advances i. Returns kReplacement for a bad sequence (one byte).
-char32_t DecodeOne(std::string_view s, std::size_t& i) {
+// Decodes one code point at s[i]; advances i. Returns kReplacement for a bad sequence (one byte);
+// with `surrogates` the three-byte form of a surrogate is read as that unit.
+char32_t DecodeOne(std::string_view s, std::size_t& i, bool surrogates = false) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
     ++i;
@@ -48,7 +49,7 @@ char32_t DecodeOne(std::string_view s, std::size_t& i) {
     cp = (cp << 6) | (b & 0x3F);
   }
   const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF && !surrogates)) {
     ++i;
     return kReplacement;
   }
@@ -101,16 +102,12 @@ std::string Iconv(const char* to, const char* from, std::string_view in, std::st
   return out;
 }
 
-}  // namespace
-
-char32_t DecodeUtf8At(std::string_view utf8, std::size_t& pos) { return DecodeOne(utf8, pos); }
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
+std::u16string ToUtf16(std::string_view utf8, bool surrogates) {
   std::u16string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const char32_t cp = DecodeOne(utf8, i);
+    const char32_t cp = DecodeOne(utf8, i, surrogates);
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
       out += static_cast<char16_t>(0xD800 + (v >> 10));
@@ -122,19 +119,33 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
-void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16) {
+void AppendUtf16(std::string& out, std::u16string_view utf16, bool surrogates) {
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char16_t u = utf16[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
+    } else if (u >= 0xD800 && u <= 0xDFFF && !surrogates) {
       AppendUtf8(out, kReplacement);
     } else {
       AppendUtf8(out, u);
     }
   }
 }
+
+}  // namespace
+
+char32_t DecodeUtf8At(std::string_view utf8, std::size_t& pos) { return DecodeOne(utf8, pos); }
+
+char32_t DecodeWtf8At(std::string_view wtf8, std::size_t& pos) { return DecodeOne(wtf8, pos, true); }
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16(utf8, false); }
+
+std::u16string Wtf8ToUtf16(std::string_view wtf8) { return ToUtf16(wtf8, true); }
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16) { AppendUtf16(out, utf16, false); }
+
+void AppendUtf16AsWtf8(std::string& out, std::u16string_view utf16) { AppendUtf16(out, utf16, true); }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;

@@ -16,6 +16,12 @@ namespace platform {
 [[nodiscard]] char32_t DecodeUtf8At(std::string_view utf8, std::size_t& pos);
 // Unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view utf16);
+// Texts that must keep every UTF-16 unit (database cells) are held as WTF-8: UTF-8 in which an
+// unpaired surrogate stands in its own three-byte form (ED A0..BF 80..BF), which UTF-8 readers
+// take for invalid bytes. These read that form back as the unit; otherwise they are
+// Utf8ToUtf16 and DecodeUtf8At. Utf16Append.h has the writing side.
+[[nodiscard]] std::u16string Wtf8ToUtf16(std::string_view wtf8);
+[[nodiscard]] char32_t DecodeWtf8At(std::string_view wtf8, std::size_t& pos);
 [[nodiscard]] bool IsValidUtf8(std::string_view bytes);
 // Bytes as UTF-8 text: valid UTF-8 is kept as it is, anything else has each offending byte
 // replaced by U+FFFD.

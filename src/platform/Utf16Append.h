@@ -9,5 +9,7 @@ namespace platform {
 
 // Appends the UTF-8 form of `utf16` to `out`; unpaired surrogates become U+FFFD, as in Utf16ToUtf8.
 void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
+// The same, but an unpaired surrogate is kept in its own three-byte form (WTF-8, TextCodec.h).
+void AppendUtf16AsWtf8(std::string& out, std::u16string_view utf16);
 
 }  // namespace platform

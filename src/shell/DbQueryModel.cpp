@@ -2,6 +2,7 @@
 #include "shell/DbQueryModel.h"
 
 #include "engine/DbQuery.h"
+#include "platform/TextCodec.h"
 
 namespace tessaly {
 
@@ -14,7 +15,9 @@ void TDbQueryModel::SetQuery(TDbQuery& aQry) {
     // Results are too large to copy: walk the query itself and leave it on its first row.
     for (aQry.First(); !aQry.Eof(); aQry.Next()) {
       QStringList row;
-      for (int f = 0; f < aQry.FieldCount(); ++f) row << QString::fromStdString(aQry.AsString(f));
+      // A text cell may hold an unpaired surrogate (WTF-8): the grid shows the cell's own units.
+      for (int f = 0; f < aQry.FieldCount(); ++f)
+        row << QString::fromStdU16String(platform::Wtf8ToUtf16(aQry.AsString(f)));
       FRows.push_back(row);
     }
     aQry.First();

@@ -52,9 +52,9 @@ TEST(AppPullReply, WxAppMembersWinOverPlainNamesWhereverTheyStand) {
   EXPECT_EQ(reply.oResult->wxposResult[0].pos_master, nullptr);
 }
 
-// A member given twice keeps its last copy, a null one included; the renamed members win
-// wherever they stand, and a plain member they replace is not checked, so it cannot refuse the
-// page; a plain member that nothing replaces is checked as ever.
+// A member given twice keeps its last copy, a null one included, and what did not fit in an
+// earlier copy cannot refuse the page; the renamed members win wherever they stand, and a plain
+// member they replace is not checked; a last copy that does not fit is refused as ever.
 TEST(AppPullReply, LastCopyWinsAndRenamedMembersReplacePlainOnes) {
   const std::string w1 = R"({"pos_wxapp_master":{"sheet_no":"W1"}})";
   const struct {
@@ -84,10 +84,22 @@ TEST(AppPullReply, LastCopyWinsAndRenamedMembersReplacePlainOnes) {
       {Applet(R"({"pos_detail":[null,3],"pos_wxapp_detail":[{"sheet_sort":1}],"pos_wxapp_master":{"sheet_no":"W1"}})"),
        true, true, 1, "W1", 1, true},
       {Applet(R"({"pos_master":{"sheet_no":"plain"}})"), true, true, 1, "plain", 0, true},
+      // Whatever an earlier copy held, even what does not fit, the last copy replaces it.
+      {Applet(R"({"pos_wxapp_master":5,"pos_wxapp_master":{"sheet_no":"W1"}})"), true, true, 1, "W1", 0, true},
+      {Applet(R"({"pos_wxapp_master":{"softid":"5"},"pos_wxapp_master":{"sheet_no":"W1"}})"), true, true, 1, "W1", 0,
+       true},
+      {Applet(R"({"pos_master":5,"pos_master":{"sheet_no":"plain"}})"), true, true, 1, "plain", 0, true},
+      {Applet(R"({"pos_wxapp_detail":[7,{}],"pos_wxapp_detail":[{}],"pos_wxapp_master":{"sheet_no":"W1"}})"), true,
+       true, 1, "W1", 1, true},
+      {R"({"bResult":"yes","oResult":[],"oResult":{"wxposResult":[)" + w1 + R"(]},"bResult":true})", true, true, 1,
+       "W1", 0, true},
       {Applet(R"({"pos_master":"plain"})"), false, false, 0, nullptr, 0, false},
       {Applet(R"({"pos_master":{"softid":"5"},"pos_wxapp_detail":[]})"), false, false, 0, nullptr, 0, false},
       {Applet(R"({"pos_wxapp_master":{"sheet_no":"W1"},"pos_wxapp_master":"late"})"), false, false, 0, nullptr, 0,
        false},
+      {Applet(R"({"pos_wxapp_master":5,"pos_wxapp_master":{"sheet_no":"W1"},"pos_wxapp_master":6})"), false, false, 0,
+       nullptr, 0, false},
+      {Applet(R"({"pos_master":{"sheet_no":"plain"},"pos_master":5})"), false, false, 0, nullptr, 0, false},
   };
   for (const auto& c : cases) {
     TPosRespond2 reply;
@@ -148,6 +160,38 @@ TEST(AppPullReply, NullRecordsAreFlaggedMissing) {
   EXPECT_FALSE(
       ReadPullReply(R"({"oResult":{"posResult":[{"pos_detail":[null]}]}})", "posResult", false, reply, missing, erro));
   EXPECT_NE(erro.find("\"oResult.posResult[0].pos_detail[0]\" of type null"), std::string::npos) << erro;
+}
+
+// Records that would take many times their text are refused with that reason, and nothing of
+// them is left behind; a page of a few thousand such records still reads.
+TEST(AppPullReply, RecordsFarBeyondTheirTextAreRefused) {
+  const auto page = [](const char* item, std::size_t n) {
+    std::string records;
+    for (std::size_t i = 0; i < n; ++i) records += i == 0 ? item : std::string(",") + item;
+    return R"({"bResult":true,"oResult":{"posResult":[)" + records + "]}}";
+  };
+  const struct {
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {page("{}", 5000), true},
+      {page("null", 5000), true},
+      {page("{}", 500000), false},
+      {page("null", 500000), false},
+      {page(R"({"pos_detail":[{},{},{},{},{},{},{},{}]})", 50000), false},
+      {page(R"({"pos_master":{"sheet_no":"XS2024030100004"}})", 100000), true},
+  };
+  for (const auto& c : cases) {
+    TPosRespond reply;
+    std::vector<bool> missing;
+    std::string erro;
+    ASSERT_EQ(ReadPullReply(c.text, "posResult", false, reply, missing, erro), c.reads) << c.text.size() << erro;
+    if (c.reads) continue;
+    EXPECT_NE(erro.find("too many for its " + std::to_string(c.text.size()) + " bytes"), std::string::npos) << erro;
+    EXPECT_EQ(reply.oResult, nullptr);
+    EXPECT_FALSE(reply.bResult);
+    EXPECT_TRUE(missing.empty());
+  }
 }
 
 // A text that is no JSON reports that, even where a value before the fault does not fit; one

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/DMUnit.h"
+#include "foundation/JSONHelperUtil.h"
+#include "platform/Utf16Append.h"
 #include "support/FakeTdsServer.h"
 #include "support/TestDbParams.h"
 #include "support/TestOdbc.h"
@@ -132,6 +135,66 @@ TEST_P(DMFetchValuesTest, EveryKindOfValueComesBackAsStored) {
       EXPECT_TRUE(got == expected) << "row " << row << ", " << cases[i].column << " " << Describe(cases[i].expected)
                                    << ": got " << Describe(got);
     }
+  }
+}
+
+// SQLite's literal of a text of any UTF-16 units, unpaired surrogates included: its WTF-8 bytes,
+// which the test drivers hand out as those units, as SQL Server holds them.
+std::string UnitsLiteral(const std::u16string& units) {
+  std::string bytes;
+  platform::AppendUtf16AsWtf8(bytes, units);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return "cast(X'" + hex + "' as text)";
+}
+
+// The page's form of a text of letters and surrogates: each surrogate as its escape.
+std::string Escaped(const std::u16string& units) {
+  std::string out;
+  for (const char16_t u : units) {
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(u));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// Every unit of a text reaches the page as it was stored: an unpaired surrogate (high or low,
+// alone, at either end, after its partner, and at every edge of the fetch loop's reads) is
+// written as its own escape, never replaced, beside pairs that stay one character.
+TEST_P(DMFetchValuesTest, UnpairedSurrogatesReachThePageAsTheirEscapes) {
+  std::vector<std::u16string> cases = {
+      u"a\xD800z",       u"\xD800",         u"\xDC00",        u"\xDBFF" u"abc",          u"abc\xDFFF",
+      u"abc\xD83D",      u"\xDE00" u"abc",      u"a\xDE00\xD83Dz", u"\xD83D\xDE00\xD83D", u"\xDE00\xD83D\xDE00",
+      u"\xD800\xD800z",  u"z\xDC00\xDC00",
+  };
+  for (const std::size_t n : {2046u, 2047u, 4093u, 4094u, 4095u, 4096u, 8188u, 8189u, 8190u}) {
+    const std::u16string xs(n, u'x');
+    for (const std::u16string tail : {u"\xD83Dz", u"\xDE00z", u"\xDE00\xD83D", u"\xD83D\xD83D\xDE00", u"\xD83D"})
+      cases.push_back(xs + tail);
+  }
+  ASSERT_TRUE(dm.SqlExec(reason, "create table s(id int, c nvarchar(max))")) << reason;
+  std::string error;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    ASSERT_TRUE(db.Exec("insert into s values(" + std::to_string(i) + ", " + UnitsLiteral(cases[i]) + ")", &error))
+        << error;
+
+  TDbQuery q;
+  ASSERT_TRUE(dm.SqlOpen(reason, q, "select c from s order by id")) << reason;
+  ASSERT_EQ(q.RecordCount(), static_cast<int>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string page;
+    ASSERT_TRUE(TJSONHelper::Dataset2JSON("s", q, static_cast<int>(i), 1, page)) << page;
+    const std::string expected = R"({"s":[{"c":")" + Escaped(cases[i]) + R"("}]})";
+    EXPECT_EQ(page, expected) << "case " << i << " of " << cases[i].size() << " units";
   }
 }
 

@@ -43,6 +43,19 @@ TEST_F(PageJsonTest, UpdatePage) {
                                R"({"item_no":"B\/2","item_name":"","price":0,"qty":0}]})"});
 }
 
+// Keys that differ only in half of a surrogate pair (an emoji cut short) arrive as two keys,
+// each unit as its own escape.
+TEST_F(PageJsonTest, UnpairedSurrogatesArriveAsTheirEscapes) {
+  Exec("create table src(item_no nvarchar(20), item_name nvarchar(20))");
+  // a, U+D83D, z / a, U+FFFD, z / U+DE00 alone, in WTF-8 as the server's UTF-16 holds them
+  Exec("insert into src values(cast(X'61EDA0BD7A' as text), 'k1'), ('a\xEF\xBF\xBDz', 'k2'),"
+       " (cast(X'EDB880' as text), 'k3')");
+  EXPECT_EQ(PagesOf("bi_t_item", "select item_no, item_name from src order by item_name"),
+            std::vector<std::string>{R"({"bi_t_item":[{"item_no":"a\uD83Dz","item_name":"k1"},)"
+                                     R"({"item_no":"a\uFFFDz","item_name":"k2"},)"
+                                     R"({"item_no":"\uDE00","item_name":"k3"}]})"});
+}
+
 // A delete page: the rows as an escaped array text inside the one sys_delete record.
 TEST_F(PageJsonTest, DeletePage) {
   Exec("create table src(item_no varchar(20), local_change int)");

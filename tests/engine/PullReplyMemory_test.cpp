@@ -89,6 +89,21 @@ TPeak PullOnce(const std::string& page) {
   return out;
 }
 
+// A page made by the rig, not counted as the agent's.
+template <class Make>
+std::string RigPage(Make&& make) {
+  const TRigScope rig;
+  return make();
+}
+
+// The peak as times the page's size, shown with the figures behind it.
+double Times(const char* name, const TPeak& peak, const std::string& page) {
+  const double times = static_cast<double>(peak.Bytes) / static_cast<double>(page.size());
+  std::printf("%s: peak %.1f MB for a page of %.1f MB (%.2f times), %zu orders\n", name, peak.Bytes / 1048576.0,
+              page.size() / 1048576.0, times, peak.Orders);
+  return times;
+}
+
 // A page is received, logged whole and read into its records within a few times its size,
 // however little each order carries: order-shaped pages within 4 times, the smallest orders
 // within 8 times.
@@ -105,21 +120,64 @@ TEST(PullReplyMemory, PageIsReadWithinAFewTimesItsSize) {
       {TOrderShape::SheetOnly, "sheet numbers only", 8.0},
   };
   for (const auto& c : cases) {
-    std::string page;
-    {
-      const TRigScope rig;
-      page = AppletPage(c.shape, kPageBytes);
-    }
+    const std::string page = RigPage([&] { return AppletPage(c.shape, kPageBytes); });
     const TPeak peak = PullOnce(page);
     ASSERT_TRUE(peak.Received) << c.name;
     ASSERT_TRUE(peak.Read) << c.name << ": " << peak.Erro;
     EXPECT_EQ(peak.Orders, FullAppletOrders(page)) << c.name;
-    const double times = static_cast<double>(peak.Bytes) / static_cast<double>(page.size());
-    std::printf("%s: peak %.1f MB for a page of %.1f MB (%.2f times), %zu orders, %.0f B an order\n", c.name,
-                peak.Bytes / 1048576.0, page.size() / 1048576.0, times, peak.Orders,
-                static_cast<double>(peak.Bytes) / static_cast<double>(peak.Orders));
-    EXPECT_LE(times, c.bound) << c.name << ": peak " << peak.Bytes / (1 << 20) << " MB for a page of "
-                              << page.size() / (1 << 20) << " MB";
+    EXPECT_LE(Times(c.name, peak, page), c.bound) << c.name;
+  }
+}
+
+// A page of `item`, repeated until the text holds at least `minBytes`.
+std::string PageOf(const std::string& item, std::size_t minBytes) {
+  std::string out = R"({"bResult":true,"errMsg":"","oResult":{"softid":5,"update_time":"2020-07-17 09:00:00",)"
+                    R"("wxposResult":[)";
+  out.reserve(minBytes + item.size() + 8);
+  for (bool first = true; out.size() < minBytes; first = false) {
+    if (!first) out += ',';
+    out += item;
+  }
+  out += "]}}";
+  return out;
+}
+
+// Orders of a million empty lines each.
+std::string EmptyLinesOrder() {
+  std::string order = R"({"pos_wxapp_master":{"sheet_no":"WX1"},"pos_wxapp_detail":[)";
+  for (int i = 0; i < 1000000; ++i) order += i == 0 ? "{}" : ",{}";
+  return order + "]}";
+}
+
+// Pages whose records cost far more than their text, near the reply cap, stay within eight
+// times their size: the reading is refused with its reason before the records outgrow the page,
+// and what was read is freed. Real orders of the least size at the cap still read.
+TEST(PullReplyMemory, PagesOfEmptyRecordsAreRefusedWithinEightTimesTheirSize) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  constexpr std::size_t kCapBytes = 60u << 20;
+  const struct {
+    const char* name;
+    std::string item;
+    bool reads;
+  } cases[] = {
+      {"empty records", "{}", false},
+      {"null records", "null", false},
+      {"orders of a million empty lines", EmptyLinesOrder(), false},
+      {"orders of a sheet number", R"({"pos_wxapp_master":{"sheet_no":"WX10000001"}})", true},
+  };
+  for (const auto& c : cases) {
+    const std::string page = RigPage([&] { return PageOf(c.item, kCapBytes); });
+    const TPeak peak = PullOnce(page);
+    ASSERT_TRUE(peak.Received) << c.name;
+    EXPECT_EQ(peak.Read, c.reads) << c.name << ": " << peak.Erro;
+    if (c.reads) {
+      EXPECT_EQ(peak.Orders, FullAppletOrders(page)) << c.name;
+    } else {
+      EXPECT_NE(peak.Erro.find("too many for its " + std::to_string(page.size()) + " bytes"), std::string::npos)
+          << c.name << ": " << peak.Erro;
+      EXPECT_EQ(peak.Orders, 0U) << c.name;
+    }
+    EXPECT_LE(Times(c.name, peak, page), 8.0) << c.name;
   }
 }
 

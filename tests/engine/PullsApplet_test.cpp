@@ -58,6 +58,38 @@ TEST_F(PullsAppletTest, ValuesSpellingMemberNamesStayAsSent) {
   EXPECT_EQ(Rows("spf_t_pos_pay", "sheet_no='W001'"), 1);
 }
 
+// An order header given twice, its earlier copy of the wrong type: the last copy wins, the
+// order is stored and handed over and the checkpoint moves.
+TEST_F(PullsAppletTest, HeaderGivenAgainAfterAMisfitIsStored) {
+  std::string reply = AppletReply("2020-07-16 10:20:30", {Order("W001").Lines(1)});
+  const std::string head = R"("pos_wxapp_master":{)";
+  ASSERT_NE(reply.find(head), std::string::npos);
+  reply.insert(reply.find(head), R"("pos_wxapp_master":5,)");
+  server.Enqueue(kWxPath, FakeReply::Json(reply));
+  RunPuller(kWxPath, 1);
+  EXPECT_EQ(Rows("spf_t_pos_master", "sheet_no='W001' and sheet_source='1'"), 1);
+  EXPECT_EQ(Rows("spf_t_pos_detail", "sheet_no='W001'"), 1);
+  EXPECT_EQ(Calls(kPosProc), (std::vector<std::string>{"5, 'W001'"}));
+  EXPECT_EQ(AppletDate(), "2020-07-16 10:20:30.000");
+}
+
+// A page of empty records, whose records would take many times its size, is refused with the
+// reason before it is stored: nothing stored or handed over, the checkpoint stays.
+TEST_F(PullsAppletTest, PageOfEmptyRecordsIsRefused) {
+  SetCheckpoint("POS", "wxp_pos_data", 0, "2020-07-01 08:00:00.000");
+  std::string records = "{}";
+  for (int i = 1; i < 500000; ++i) records += ",{}";
+  server.Enqueue(kWxPath, FakeReply::Json(R"({"bResult":true,"errMsg":"","oResult":{"softid":5,)"
+                                          R"("update_time":"2020-07-16 10:20:30","wxposResult":[)" +
+                                          records + "]}}"));
+  RunPuller(kWxPath, 1);
+  EXPECT_EQ(Rows("spf_t_pos_master", "1=1"), 0);
+  EXPECT_TRUE(Calls(kPosProc).empty());
+  EXPECT_EQ(AppletDate(), "2020-07-01 08:00:00.000");
+  EXPECT_EQ(logView->Count("[拉取2][2020-07-01 08:00:00]解析数据出错：the records of the text would take more than"),
+            1U);
+}
+
 // A null in the order array is a missing order: logged, the date checkpoint stays, and the
 // other orders are stored (with the renamed members) and handed over.
 TEST_F(PullsAppletTest, NullOrderInArrayIsAMissingOrder) {

@@ -38,6 +38,24 @@ TEST(JsonWriter, EscapesStringsToPureAscii) {
   for (const auto& c : cases) EXPECT_EQ(JsonQuote(c.text), c.json) << c.text;
 }
 
+// A database cell's unpaired surrogate, held in WTF-8, leaves as its own unit, and so do both
+// halves of a pair written apart; bytes that are no form of a unit still leave as U+FFFD each.
+TEST(JsonWriter, EscapesUnpairedSurrogatesAsTheirUnits) {
+  struct Case {
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"a\xED\xA0\x80z", R"("a\uD800z")"},
+      {"\xED\xBF\xBF", R"("\uDFFF")"},
+      {"\xED\xB8\x80\xED\xA0\xBD", R"("\uDE00\uD83D")"},
+      {"\xED\xA0\xBD\xED\xB8\x80", R"("\uD83D\uDE00")"},
+      {"\xF0\x9F\x98\x80\xED\xA0\xBD", R"("\uD83D\uDE00\uD83D")"},
+      {"\xED\xA0z", R"("\uFFFD\uFFFDz")"},
+      {"\xC0\xAF", R"("\uFFFD\uFFFD")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonQuote(c.text), c.json) << c.json;
+}
+
 // The display form keeps UTF-8 and escapes only the double quote.
 TEST(JsonWriter, RawEscapeKeepsTextAndEscapesOnlyQuotes) {
   EXPECT_EQ(JsonQuote("a\"b/中\\", TJsonEscape::Raw), "\"a\\\"b/中\\\"");

@@ -94,6 +94,10 @@ TEST(ReadVqObject, RejectsWhatDoesNotFit) {
       {R"({"oResult":{"pos_detail":{}}})", "\"oResult.pos_detail\""},
       {R"({"oResult":{"pos_detail":[{},5]}})", "\"oResult.pos_detail[1]\""},
       {R"({"oResult":{"pos_detail":[{"sheet_sort":"x"}]}})", "\"oResult.pos_detail[0].sheet_sort\""},
+      // The last copy of a member counts, and the first misfit that stands is named.
+      {R"({"errMsg":"ok","errMsg":5})", "\"errMsg\""},
+      {R"({"errMsg":5,"oResult":{"softid":"7"},"errMsg":"ok"})", "\"oResult.softid\""},
+      {R"({"oResult":{"softid":"7"},"bResult":1,"oResult":{"softid":"8"}})", "\"bResult\""},
   };
   for (const auto& c : cases) {
     TTestOrderRespond reply;
@@ -102,6 +106,21 @@ TEST(ReadVqObject, RejectsWhatDoesNotFit) {
     EXPECT_FALSE(erro.empty()) << c.text;
     EXPECT_NE(erro.find(c.errorPart), std::string::npos) << c.text << " -> " << erro;
   }
+}
+
+// A member given again replaces its earlier copy, whatever that held, even a value that did not
+// fit, at any depth.
+TEST(ReadVqObject, LastCopyReplacesAnEarlierMisfit) {
+  TTestOrderRespond reply;
+  std::string erro;
+  ASSERT_TRUE(ReadVqObject(R"({"bResult":"yes","oResult":{"softid":"7","pos_detail":[5],"pos_detail":[{}],)"
+                           R"("softid":7},"bResult":true,"errMsg":[1],"errMsg":null})",
+                           reply, erro))
+      << erro;
+  EXPECT_TRUE(reply.bResult);
+  ASSERT_NE(reply.oResult, nullptr);
+  EXPECT_EQ(reply.oResult->softid, 7);
+  EXPECT_EQ(reply.oResult->pos_detail.size(), 1U);
 }
 
 // What Obj2JSON writes reads back to the same values, date-times included.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Utf16Append.h"
+
 namespace {
 
 // Lengths are UTF-16 units: a BMP character is one, an emoji two, invalid bytes one each.
@@ -18,6 +20,35 @@ TEST(TextCodec, Utf16RoundTrip) {
   for (std::string s : {"", "plain", "中文 текст", "emoji \xF0\x9F\x98\x80 end"})
     EXPECT_EQ(platform::Utf16ToUtf8(platform::Utf8ToUtf16(s)), s);
   EXPECT_EQ(platform::Utf16Mid("a中\xF0\x9F\x98\x80z", 1, 3), "中\xF0\x9F\x98\x80");
+}
+
+// WTF-8 keeps every UTF-16 unit: an unpaired surrogate is written in its own three-byte form and
+// read back as that unit, pairs stay one character; the plain UTF-8 conversions still replace
+// such units and bytes.
+TEST(TextCodec, Wtf8KeepsUnpairedSurrogates) {
+  struct Case {
+    std::u16string units;
+    std::string wtf8;
+    char32_t first;  // as DecodeWtf8At reads it
+  } cases[] = {
+      {u"a\xD800z", "a\xED\xA0\x80z", U'a'},
+      {u"\xDFFF", "\xED\xBF\xBF", 0xDFFF},
+      {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD", 0xDE00},
+      {u"\xD83D\xDE00\xD83D", "\xF0\x9F\x98\x80\xED\xA0\xBD", 0x1F600},
+      {u"中", "中", U'中'},
+  };
+  for (const auto& c : cases) {
+    std::string wtf8;
+    platform::AppendUtf16AsWtf8(wtf8, c.units);
+    EXPECT_EQ(wtf8, c.wtf8);
+    EXPECT_EQ(platform::Wtf8ToUtf16(wtf8), c.units) << wtf8;
+    std::size_t at = 0;
+    EXPECT_EQ(platform::DecodeWtf8At(wtf8, at), c.first) << wtf8;
+  }
+  EXPECT_EQ(platform::Utf16ToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(platform::Utf8ToUtf16("\xED\xA0\x80"), u"\xFFFD\xFFFD\xFFFD");
+  // Bytes that are no form of any unit are replaced by both.
+  EXPECT_EQ(platform::Wtf8ToUtf16("\xED\xA0z\xC0\xAF"), u"\xFFFD\xFFFDz\xFFFD\xFFFD");
 }
 
 // GBK round trip of Chinese text; a character GBK lacks becomes one '?'.

@@ -257,6 +257,19 @@ TEST_F(AppTransQueryTest, FindByColumn) {
   EXPECT_EQ(vqtest::SaveScreenshot(dlg, "transfer_query").empty(), false);
 }
 
+// A text cell holding half of a surrogate pair shows that very unit, not replacement characters.
+TEST_F(AppTransQueryTest, GridShowsUnpairedSurrogateAsItsUnit) {
+  // a, U+D83D, z in WTF-8, as the server's UTF-16 holds it
+  ASSERT_TRUE(db.Exec("insert into bi_t_item values('zz9',cast(X'61EDA0BD7A' as text),'0003')"));
+  TAppTransQuery dlg;
+  dlg.show();
+  Choose(dlg, "bi_item|bi_t_item");
+  dlg.chkLastChange->setChecked(true);
+  dlg.lblOKClick();
+  ASSERT_EQ(Cell(dlg, 3, 0), "zz9");
+  EXPECT_EQ(dlg.grdData->model()->index(3, 1).data().toString().toStdU16String(), u"a\xD83Dz");
+}
+
 // Each result column is as wide as its title and its values, up to the maximum; a value longer
 // than that is cut at the maximum rather than widening the grid beyond reading.
 TEST_F(AppTransQueryTest, ColumnsFitTitlesAndValues) {

@@ -8,6 +8,7 @@
 #include "OdbcApi.h"
 #include "TsqlRewrite.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf16Append.h"
 
 namespace vqtest::tds {
 namespace {
@@ -33,7 +34,7 @@ constexpr std::uint8_t kNText = 0x63;
 constexpr std::uint16_t kMaxLen = 0xFFFF;  // (max) types, values in partly-length-prefixed form
 constexpr std::size_t kShortLimit = 8000;  // bytes a non-(max) column holds
 
-std::u16string Wide(const std::string& utf8) { return platform::Utf8ToUtf16(utf8); }
+std::u16string Wide(const std::string& utf8) { return platform::Wtf8ToUtf16(utf8); }
 
 std::uint16_t Rd16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
 std::uint32_t Rd32(const Bytes& b, std::size_t at) {
@@ -45,7 +46,8 @@ bool Utf16At(const Bytes& b, std::size_t offset, std::size_t chars, std::string&
   if (offset + chars * 2 > b.size()) return false;
   std::u16string w;
   for (std::size_t i = 0; i < chars; ++i) w.push_back(Rd16(b, offset + 2 * i));
-  out = platform::Utf16ToUtf8(w);
+  out.clear();
+  platform::AppendUtf16AsWtf8(out, w);
   return true;
 }
 

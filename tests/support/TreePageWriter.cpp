@@ -204,7 +204,7 @@ bool TreeDataset2JSON(const std::string& aTable, IVqDataset& aDataset, int aData
 std::string TreeJsonQuote(std::string_view aText) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
-  for (char16_t u : platform::Utf8ToUtf16(aText)) {
+  for (char16_t u : platform::Wtf8ToUtf16(aText)) {
     switch (u) {
       case u'"': out += "\\\""; break;
       case u'\\': out += "\\\\"; break;

@@ -1,6 +1,7 @@
 #pragma once
 // The page writer as it was before pages were written straight into their text: every row is
-// first built as a tree of values, then the tree is written, strings going through UTF-16.
+// first built as a tree of values, then the tree is written, strings going through UTF-16
+// (unpaired surrogates of database cells, held in WTF-8, kept).
 // Kept only as the reference the direct writer is compared against, byte for byte (tests and
 // the upload benchmark); nothing in the programs uses it.
 #include <string>

@@ -105,7 +105,8 @@ void CloseConnection(Dbc& dbc);
 bool PutWide(const std::string& utf8, SQLWCHAR* buf, SQLLEN capacity, SQLLEN* units);
 // The same for byte-counted wide buffers (GetInfo, ColAttribute, attributes, diagnostic fields).
 bool PutWideBytes(const std::string& utf8, SQLPOINTER buf, SQLLEN bytes, SQLLEN* outBytes);
-// UTF-8 of a wide argument of `len` units, SQL_NTS meaning terminated.
+// WTF-8 (platform/TextCodec.h) of a wide argument of `len` units, SQL_NTS meaning terminated:
+// an unpaired surrogate is kept, as the server keeps every unit of a text.
 [[nodiscard]] std::string FromWide(const SQLWCHAR* text, SQLLEN len);
 
 }  // namespace vqodbc

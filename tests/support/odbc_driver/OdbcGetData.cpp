@@ -120,7 +120,7 @@ SQLRETURN PutPiece(Stmt& st, ChunkState& ck, SQLSMALLINT type, const std::string
                    SQLLEN length, SQLLEN* ind) {
   const bool wide = type == SQL_C_WCHAR;
   const bool binary = type == SQL_C_BINARY;
-  const std::u16string w = wide ? platform::Utf8ToUtf16(text) : std::u16string();
+  const std::u16string w = wide ? platform::Wtf8ToUtf16(text) : std::u16string();
   const std::size_t total = wide ? w.size() : text.size();
   const std::size_t unit = wide ? 2 : 1;
   const std::size_t remaining = total - std::min(ck.offset, total);

@@ -4,6 +4,7 @@
 
 #include "Handles.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf16Append.h"
 
 namespace vqodbc {
 
@@ -47,7 +48,9 @@ std::string FromWide(const SQLWCHAR* text, SQLLEN len) {
   } else {
     for (SQLLEN i = 0; i < len; ++i) w += static_cast<char16_t>(text[i]);
   }
-  return platform::Utf16ToUtf8(w);
+  std::string out;
+  platform::AppendUtf16AsWtf8(out, w);
+  return out;
 }
 
 void CloseConnection(Dbc& dbc) {
