@@ -66,7 +66,8 @@ ProfileText ProfileText::Load(const std::string& path, ProfileCodePage cp) {
 }
 
 bool ProfileText::EndsWithLf(std::string_view raw) const {
-  return raw.size() >= lf_.size() && raw.substr(raw.size() - lf_.size()) == lf_;
+  // In UTF-16 only a whole unit at a unit's place ends a line.
+  return raw.size() >= lf_.size() && raw.size() % lf_.size() == 0 && raw.substr(raw.size() - lf_.size()) == lf_;
 }
 
 std::size_t ProfileText::LineEndStart(std::string_view raw) const {
