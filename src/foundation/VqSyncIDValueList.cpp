@@ -139,7 +139,7 @@ void TVqSyncIDValueList::Save(const std::string& aFile) const {
       if (!line.empty()) text += line + "\r\n";
     if (text.empty()) return;
     // Through a temporary file beside it: a failed write must not lose the cache.
-    (void)platform::ReplaceFileContents(aFile, platform::Utf8ToCp936(text));
+    (void)platform::ReplaceFileContents(aFile, platform::Utf8ToCp936(text), platform::NewFileAccess::kOwnerOnly);
   } catch (...) {
     // A failed save keeps the old file; the pairs stay in memory.
   }

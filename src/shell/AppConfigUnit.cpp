@@ -63,8 +63,8 @@ void ServerFields(QWidget* aPanel, QLineEdit*& aHost, QLineEdit*& aPort) {
   aHost->setText("127.0.0.1");
   Caption("端口：", aPanel, 300, 4);
   aPort = Edit(aPanel, 415, 4, 100);
-  aPort->setMaxLength(6);
-  aPort->setValidator(new QIntValidator(0, 999999, aPort));
+  aPort->setMaxLength(5);
+  aPort->setValidator(new QIntValidator(kMinPort, kMaxPort, aPort));
   aPort->setText("9011");
 }
 
@@ -345,7 +345,7 @@ void TAppConfig::lblSvrTestClick() {
     return;
   }
   const int port = edtSvrPort->text().toInt();
-  if (port <= 0) {
+  if (!IsPort(port)) {
     Message("请输入帐套服务器端口号！");
     Focus(TConfigFocus::SvrPort);
     return;
@@ -430,6 +430,21 @@ void TAppConfig::Focus(TConfigFocus aFocus) {
     case TConfigFocus::SvrDB:
       cbbSvrDB->setFocus();
       break;
+    case TConfigFocus::DBHost:
+      edtDBHost->setFocus();
+      break;
+    case TConfigFocus::DBUser:
+      edtDBUser->setFocus();
+      break;
+    case TConfigFocus::DBName:
+      edtDBName->setFocus();
+      break;
+    case TConfigFocus::AuthDBName:
+      edtAuthDBName->setFocus();
+      break;
+    case TConfigFocus::AuthDBId:
+      edtAuthDBId->setFocus();
+      break;
     case TConfigFocus::None:
       break;
   }
@@ -437,7 +452,11 @@ void TAppConfig::Focus(TConfigFocus aFocus) {
 
 void TAppConfig::lblOKClick() {
   if (!GetConfig()) return;
-  TSPfApp::CfgSave();
+  // Closed as saved only when every value is in the settings file.
+  if (std::string error; !TSPfApp::CfgSave(error)) {
+    Message("保存设置失败，" + error);
+    return;
+  }
   FSaved = true;
   FiResult = 1;
   close();

@@ -31,6 +31,16 @@ class AppVarConfig : public ::testing::Test {
     TvqLib::DetailLogEnabled = false;
   }
 
+  // The settings saves, each of which must succeed here.
+  static void Save() {
+    std::string error;
+    EXPECT_TRUE(TSPfApp::CfgSave(error)) << error;
+  }
+  static void SaveDB() {
+    std::string error;
+    EXPECT_TRUE(TSPfApp::CfgDBSave(error)) << error;
+  }
+
   [[nodiscard]] std::string Dir() const { return machine_.programDir(); }
   void WriteIni(const std::string& text) const { vqtest::WriteFileBytes(Dir() + "Tessaly.ini", text); }
   void WriteBackOffice(const std::string& text) const {
@@ -128,7 +138,7 @@ TEST_F(AppVarConfig, SaveLoadRoundTripOfEveryKey) {
   a.SvrVIPPort = 8123;
   a.SvrVIPConnOK.v(true);
   a.DBDistributed = 2;
-  TSPfApp::CfgSave();
+  Save();
 
   TAppVar& b = Reload();
   EXPECT_EQ(b.SoftVer, "00012");
@@ -182,7 +192,7 @@ TEST_F(AppVarConfig, ServerModesRoundTripTheirOwnKeys) {
     a.SvrDBId = "AB12";
     a.SvrUseWSDL = true;
     a.DBHost = "not,saved";
-    TSPfApp::CfgSave();
+    Save();
 
     TAppVar& b = Reload();
     const std::string sect = std::string("DBConfig_") + c.code;
@@ -210,7 +220,7 @@ TEST_F(AppVarConfig, ServerModesRoundTripTheirOwnKeys) {
 // CfgSave writes section SPFClient in its fixed key order; the keys only a person writes stay out.
 TEST_F(AppVarConfig, SaveWritesClientSectionInOrder) {
   var_->PullStartDate.v(EncodeDate(2020, 1, 2));
-  TSPfApp::CfgSave();
+  Save();
   const std::vector<std::string> expected{
       "SoftVer",        "SoftVerName",       "SoftModel",         "SoftId",
       "AutoStart",      "AutoStartWaitTime", "UploadPageSize",    "UploadVipintegralFlag",
@@ -279,10 +289,10 @@ TEST_F(AppVarConfig, DetailLogSwitchFollowsSaveOnly) {
   WriteIni("[SPFClient]\r\nIsDetailLog=False\r\n");
   TAppVar& a = Reload();
   EXPECT_TRUE(TvqLib::DetailLogEnabled);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_FALSE(TvqLib::DetailLogEnabled);
   a.IsDetailLog.v(true);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_TRUE(TvqLib::DetailLogEnabled);
 }
 
@@ -302,7 +312,7 @@ TEST_F(AppVarConfig, PullStartDateZeroKeepsFileValue) {
   TAppVar& a = Reload();
   EXPECT_EQ(a.PullStartDate.v(), EncodeDate(2019, 5, 6));
   a.PullStartDate.v(0);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_EQ(Key("SPFClient", "PullStartDate"), "2019-05-06 00:00:00");
   EXPECT_EQ(Reload().PullStartDate.v(), EncodeDate(2019, 5, 6));
 
@@ -314,14 +324,14 @@ TEST_F(AppVarConfig, PullStartDateZeroKeepsFileValue) {
 TEST_F(AppVarConfig, PasswordsAreBase64OfUtf8) {
   var_->SoftVer = "00008";
   var_->DBPwd = "密码Ab1";
-  TSPfApp::CfgDBSave();
+  SaveDB();
   EXPECT_EQ(Key("DBConfig_00008", "DBPwd"), "5a+G56CBQWIx");
   var_->DBPwd = "changed";
   TSPfApp::CfgDBLoad("");
   EXPECT_EQ(var_->DBPwd, "密码Ab1");
 
   var_->DBPwd = "";
-  TSPfApp::CfgDBSave();
+  SaveDB();
   EXPECT_EQ(Key("DBConfig_00008", "DBPwd"), "");
   EXPECT_NE(vqtest::ReadFileBytes(Dir() + "Tessaly.ini").find("DBPwd=\r\n"), std::string::npos);
   TSPfApp::CfgDBLoad("");
@@ -437,7 +447,7 @@ TEST_F(AppVarConfig, MemberPointsCacheFollowsSoftId) {
 
   a.SoftId.v(8);
   a.VipIntegralList.Update("V002", "9");
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "User/8/VIPIntegral.dat"), "V001=120\r\nV002=9\r\n");
   EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "User/7/VIPIntegral.dat"), "V001=120\r\nV002=5\r\n");
 
