@@ -10,6 +10,7 @@
 #include "engine/DMUnit.h"
 #include "foundation/DateTime.h"
 #include "foundation/VqLibUtil.h"
+#include "platform/TextCodec.h"
 #include "support/MachineRootFixture.h"
 #include "support/TempDir.h"
 
@@ -110,6 +111,67 @@ TEST_F(AppVarConfig, NoSettingsFileGivesDefaults) {
   EXPECT_FALSE(IsDMSqlLog);
   EXPECT_FALSE(IsDebugMemory);
   EXPECT_FALSE(std::filesystem::exists(Dir() + "Tessaly.ini"));
+}
+
+// The UTF-16LE bytes of a text with the byte-order mark, as Notepad's "Unicode" saves it.
+std::string Utf16LEFile(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t u : platform::Utf8ToUtf16(utf8)) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
+// A settings file edited by hand, as Notepad saves it, reads as it was written, the agent's next
+// save (every engine start makes one) leaves the person's bytes exactly as they were, and a
+// changed value is stored without garbling any other.
+TEST_F(AppVarConfig, HandEditedFileReadsAndSavesAsItWasLeft) {
+  TAppVar& a = *var_;
+  a.SoftVer = "00012";
+  a.SoftVerName = "VelmoraTarn商业管理软件";
+  a.SoftId.v(5);
+  a.UploadPageSize.v(30);
+  a.DBMode = 0;
+  a.DBHost = "127.0.0.1,1433";
+  a.DBUser = "收银员";
+  a.DBName = "门店库";
+  Save();
+  Reload();
+  Save();
+  const std::string agentText = vqtest::ReadFileBytes(Dir() + "Tessaly.ini");
+  ASSERT_NE(agentText.find("DBName=门店库\r\n"), std::string::npos) << agentText;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a comment added in ANSI", agentText + platform::Utf8ToCp936("; 备注\r\n")},
+      {"saved whole in ANSI with a comment", platform::Utf8ToCp936("; 备注\r\n" + agentText)},
+      {"saved as Unicode", Utf16LEFile(agentText + "; 备注\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(c.bytes);
+    {
+      TAppVar& b = Reload();
+      EXPECT_EQ(b.SoftVerName, "VelmoraTarn商业管理软件");
+      EXPECT_EQ(b.SoftId.v(), 5);
+      EXPECT_EQ(b.UploadPageSize.v(), 30);
+      EXPECT_EQ(b.DBUser, "收银员");
+      EXPECT_EQ(b.DBName, "门店库");
+    }
+    Save();
+    EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "Tessaly.ini"), c.bytes);
+
+    var_->DBName = "总店库";
+    Save();
+    TAppVar& b = Reload();
+    EXPECT_EQ(b.DBName, "总店库");
+    EXPECT_EQ(b.SoftVerName, "VelmoraTarn商业管理软件");
+    EXPECT_EQ(b.DBUser, "收银员");
+    EXPECT_EQ(b.SoftId.v(), 5);
+    EXPECT_EQ(b.UploadPageSize.v(), 30);
+  }
 }
 
 // Every key CfgSave writes comes back unchanged through CfgLoad (mode 0 product).
