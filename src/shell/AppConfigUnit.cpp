@@ -30,6 +30,11 @@ constexpr int kRow = 34;
 
 void Message(const std::string& aText) { TvqLib::MsgBox(aText, "消息"); }
 
+// Writes an option of section SPFClient that takes effect at once; tells when it cannot.
+void WriteAtOnce(const std::string& aName, const TvqLib::TVariantText& aValue) {
+  if (!TvqLib::IniWrite("SPFClient", aName, aValue)) Message("保存设置失败，" + TvqLib::IniWriteError());
+}
+
 QLabel* Caption(const char* aText, QWidget* aParent, int aX, int aY, int aWidth = 110) {
   auto* label = new QLabel(aText, aParent);
   label->setGeometry(aX, aY, aWidth, 28);
@@ -303,12 +308,12 @@ void TAppConfig::cbbSoftVerChange() {
 void TAppConfig::chkDetailLogClick() {
   AppVar->IsDetailLog.v(chkDetailLog->isChecked());
   TvqLib::DetailLogEnabled = AppVar->IsDetailLog.v();
-  TvqLib::IniWrite("SPFClient", "IsDetailLog", AppVar->IsDetailLog.v());
+  WriteAtOnce("IsDetailLog", AppVar->IsDetailLog.v());
 }
 
 void TAppConfig::chkNewOrderTipsClick() {
   AppVar->IsNewOrderTips.v(chkNewOrderTips->isChecked() ? 1 : 0);
-  TvqLib::IniWrite("SPFClient", "IsNewOrderTips", AppVar->IsNewOrderTips.v());
+  WriteAtOnce("IsNewOrderTips", AppVar->IsNewOrderTips.v());
 }
 
 bool TAppConfig::GetSvrDBInfo(const std::string& aHost, int aPort, const std::string& aDBName, bool aAnnounce,

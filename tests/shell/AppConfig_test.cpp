@@ -437,6 +437,22 @@ TEST_F(AppConfigTest, UnwritableSettingsFileIsToldAndTheDialogStaysOpen) {
   EXPECT_EQ(AppVar->DBUser, "收银员");
 }
 
+// The boxes written at once tell too when the settings file cannot take them.
+TEST_F(AppConfigTest, ImmediateOptionIntoAnUnwritableFileIsTold) {
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  TAppConfig dlg(false);
+  dlg.show();
+  const std::string told = "消息|保存设置失败，无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限";
+  for (QCheckBox* box : {dlg.chkDetailLog, dlg.chkNewOrderTips}) {
+    messages.clear();
+    Click(box);
+    EXPECT_EQ(messages, std::vector<std::string>{told}) << box->text().toStdString();
+  }
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+}
+
 // Port fields take 1 to 65535: a typed 65536 is refused by the test and the save with the port
 // message, and a seventh digit cannot be typed at all.
 TEST_F(AppConfigTest, PortsOutsideTheRangeAreRefused) {
