@@ -33,7 +33,8 @@ ProfileText ProfileText::Load(const std::string& path, ProfileCodePage cp) {
   } else if (!t.ansi_ && StartsWith(bytes, kUtf8Mark)) {
     t.mark_ = std::string(kUtf8Mark);
   }
-  t.eol_ = t.Encode("\r\n", t.newLines_);
+  const std::string crlf = t.Encode("\r\n", t.newLines_);
+  t.eol_ = crlf;
   t.lf_ = t.Encode("\n", t.newLines_);
   const std::string_view body = std::string_view(bytes).substr(t.mark_.size());
   const std::size_t unit = t.Utf16() ? 2 : 1;
@@ -54,7 +55,8 @@ ProfileText ProfileText::Load(const std::string& path, ProfileCodePage cp) {
     const std::string_view raw = line.bytes;
     const std::size_t end = t.LineEndStart(raw);
     if (!eolFound && t.EndsWithLf(raw)) {
-      t.eol_ = std::string(raw.substr(end));
+      const std::string_view tail = raw.substr(end);
+      t.eol_ = tail.size() >= crlf.size() && tail.substr(tail.size() - crlf.size()) == crlf ? crlf : t.lf_;
       eolFound = true;
     }
     const std::string_view text = raw.substr(0, end);

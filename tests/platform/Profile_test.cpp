@@ -100,6 +100,9 @@ TEST(Profile, NewLinesFollowTheFile) {
   vqtest::WriteFileBytes(dir.file("lf.ini"), "[S]\nk=v\n");
   ASSERT_TRUE(WritePrivateProfileString("S", "j", "w", dir.file("lf.ini")));
   EXPECT_EQ(vqtest::ReadFileBytes(dir.file("lf.ini")), "[S]\nk=v\nj=w\n");
+  vqtest::WriteFileBytes(dir.file("crcr.ini"), "[S]\r\r\nk=v");
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "w", dir.file("crcr.ini")));
+  EXPECT_EQ(vqtest::ReadFileBytes(dir.file("crcr.ini")), "[S]\r\r\nk=v\r\nj=w\r\n");
 }
 
 // A byte-order mark is read past and kept; a code page 936 file is read and stays one.
