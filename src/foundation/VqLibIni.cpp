@@ -26,8 +26,14 @@ std::string IniRead(const std::string& aSect, const std::string& aName, const TV
 
 bool IniWrite(const std::string& aSect, const std::string& aName, const TVariantText& aValue,
               const std::string& aIniFile) {
-  return platform::WritePrivateProfileString(aSect, aName, aValue.text(), IniFilePath(aIniFile),
-                                             platform::ProfileCodePage::Detect, platform::NewFileAccess::kOwnerOnly);
+  try {
+    return platform::WritePrivateProfileString(aSect, aName, aValue.text(), IniFilePath(aIniFile),
+                                               platform::ProfileCodePage::Detect, platform::NewFileAccess::kOwnerOnly);
+  } catch (...) {
+    // A settings write never stops the caller; the file keeps its old contents.
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return false;
+  }
 }
 
 std::string IniWriteError(const std::string& aIniFile) {
