@@ -265,6 +265,14 @@ TAppVarDBSnapshot TAppVarDBSnapshot::Take() {
   s.SoftVer = AppVar->SoftVer;
   s.SoftVerName = AppVar->SoftVerName;
   s.SoftModel = AppVar->SoftModel;
+  s.IsHQBranchTransAll = AppVar->IsHQBranchTransAll.v();
+  s.AutoStartWaitTime = AppVar->AutoStartWaitTime;
+  s.UploadPageSize = AppVar->UploadPageSize.v();
+  s.UploadVipintegralFlag = AppVar->UploadVipintegralFlag.v();
+  s.PullSelfCollect = AppVar->PullSelfCollect.v();
+  s.PullWXApplet = AppVar->PullWXApplet.v();
+  s.PullPageSize = AppVar->PullPageSize.v();
+  s.PullStartDate = AppVar->PullStartDate.v();
   s.ConnParams = AppDM->FDConnection.Params();
   s.ConnOpen = AppDM->FDConnection.Connected();
   return s;
@@ -288,6 +296,14 @@ void TAppVarDBSnapshot::Restore() const {
   AppVar->SoftVer = SoftVer;
   AppVar->SoftVerName = SoftVerName;
   AppVar->SoftModel = SoftModel;
+  AppVar->IsHQBranchTransAll.v(IsHQBranchTransAll);
+  AppVar->AutoStartWaitTime = AutoStartWaitTime;
+  AppVar->UploadPageSize.v(UploadPageSize);
+  AppVar->UploadVipintegralFlag.v(UploadVipintegralFlag);
+  AppVar->PullSelfCollect.v(PullSelfCollect);
+  AppVar->PullWXApplet.v(PullWXApplet);
+  AppVar->PullPageSize.v(PullPageSize);
+  AppVar->PullStartDate.v(PullStartDate);
   RestoreConnection();
 }
 

@@ -115,9 +115,11 @@ bool ConnectConfigDB(const TConfigSave& aSave, std::string& aMsg);
 // Copies the save into AppVar, product and connection first, then the options.
 void ApplyConfig(const TConfigSave& aSave);
 
-// The product and connection fields of AppVar and the main connection's parameters, taken when
-// a settings dialog opens and put back when it ends without a successful save: a save the
-// database refused has already pointed the connection at the refused parameters.
+// The product and connection fields of AppVar, the main connection's parameters and the options
+// a save copies (all but the two written at once), taken when a settings dialog opens and put
+// back when it ends without a successful save: a save the database refused has already pointed
+// the connection at the refused parameters, and one the settings file refused has already
+// copied the options.
 struct TAppVarDBSnapshot {
   static TAppVarDBSnapshot Take();
   void Restore() const;
@@ -133,6 +135,14 @@ struct TAppVarDBSnapshot {
   bool SvrVIPConnOK = false;
   std::string SoftVer, SoftVerName;
   int SoftModel = 0;
+  bool IsHQBranchTransAll = false;
+  int AutoStartWaitTime = 0;
+  int UploadPageSize = 0;
+  int UploadVipintegralFlag = 0;
+  bool PullSelfCollect = false;
+  bool PullWXApplet = false;
+  int PullPageSize = 0;
+  TDateTime PullStartDate = 0;
   TDbParams ConnParams;
   bool ConnOpen = false;
 

@@ -437,6 +437,25 @@ TEST_F(AppConfigTest, UnwritableSettingsFileIsToldAndTheDialogStaysOpen) {
   EXPECT_EQ(AppVar->DBUser, "收银员");
 }
 
+// A save the settings file refused, then cancelled, leaves the running agent on the settings it
+// had: the typed user and the changed page size are not taken.
+TEST_F(AppConfigTest, RefusedWriteThenCancelKeepsTheRunningSettings) {
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  const int pageSize = AppVar->UploadPageSize.v();
+  TAppConfig dlg(false);
+  dlg.show();
+  Paste(dlg.edtDBUser, "收银员");
+  dlg.edtUploadPageSize->setFocus();
+  QTest::keyClick(dlg.edtUploadPageSize, Qt::Key_Up);
+  Click(dlg.lblOK);
+  ASSERT_EQ(messages.size(), 1u);
+  Click(dlg.lblNO);
+  EXPECT_EQ(dlg.FiResult, 0);
+  EXPECT_EQ(AppVar->DBUser, "sa");
+  EXPECT_EQ(AppVar->UploadPageSize.v(), pageSize);
+}
+
 // The boxes written at once tell too when the settings file cannot take them.
 TEST_F(AppConfigTest, ImmediateOptionIntoAnUnwritableFileIsTold) {
   const std::string iniFile = machine.programDir() + "Tessaly.ini";
