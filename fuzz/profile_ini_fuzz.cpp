@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     return 0;
   }
   if (!written || !IsName(section) || !IsName(key)) return 0;
-  if (IsPlainValue(value)) FUZZ_CHECK(GetPrivateProfileString(section, key, "<none>", file) == value, vqfuzz::FileBytes(file));
+  if (IsPlainValue(value))
+    FUZZ_CHECK(GetPrivateProfileString(section, key, "<none>", file) == value, vqfuzz::FileBytes(file));
   if (!SameText(section, otherSection) || !SameText(key, otherKey))
     FUZZ_CHECK(GetPrivateProfileString(otherSection, otherKey, "<none>", file) == otherBefore, vqfuzz::FileBytes(file));
   KeyValues after = EveryKey(file);

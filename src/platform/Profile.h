@@ -49,9 +49,8 @@ enum class ProfileCodePage { Detect, Ansi };
 // False when the file cannot be written, or when section, key or value holds a CR or LF
 // (kErrorInvalidParameter): written, the line break would start lines, keys and sections of its
 // own.
-[[nodiscard]] bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                                             std::string_view value, const std::string& file,
-                                             ProfileCodePage cp = ProfileCodePage::Detect,
+[[nodiscard]] bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                                             const std::string& file, ProfileCodePage cp = ProfileCodePage::Detect,
                                              NewFileAccess access = NewFileAccess::kShared);
 // Removes the first line of `key` in the first section named `section`. True when nothing had to
 // be removed or the file was written; false when the file cannot be written.

@@ -127,7 +127,9 @@ TEST(VqLibIni, NewFilesAreTheOwnersAndRewritesKeepTheMode) {
     const char* name;
     int existing;  // -1: no file yet
     unsigned expected;
-  } cases[] = {{"new file", -1, 0600}, {"existing 0600", 0600, 0600}, {"existing 0644", 0644, 0644},
+  } cases[] = {{"new file", -1, 0600},
+               {"existing 0600", 0600, 0600},
+               {"existing 0644", 0644, 0644},
                {"existing 0640", 0640, 0640}};
   for (const Case& c : cases) {
     std::filesystem::remove(file);

@@ -163,13 +163,21 @@ KeyValues EveryKey(const std::string& file) {
 // uses, so every other key reads the same afterwards.
 TEST(Profile, EveryKeyReadsTheSameAfterASaveInEveryEncoding) {
   const std::string odd = "Odd=\xEF\xBF\xBD";  // U+FFFD as a value's bytes
-  const TextLines plain = {{"[SPFClient]", Enc::U8},    {"SoftVerName=连锁专卖", Enc::U8}, {"SoftId=5", Enc::U8},
-                           {"", Enc::U8},               {"[DBConfig_00012]", Enc::U8},    {"DBName=门店库", Enc::U8},
-                           {"; 备注", Enc::U8},          {"Remark=分店", Enc::U8}};
-  const TextLines saved = {{"[SPFClient]", Enc::U8},  {"SoftVerName=连锁专卖", Enc::U8}, {"SoftId=8", Enc::U8},
-                           {"Memo=新值", Enc::U8},     {"", Enc::U8},                    {"[DBConfig_00012]", Enc::U8},
-                           {"DBName=门店库", Enc::U8}, {"; 备注", Enc::U8},               {"Remark=总店", Enc::U8},
-                           {"[Added]", Enc::U8},      {"k=김철수", Enc::U8}};
+  const TextLines plain = {{"[SPFClient]", Enc::U8},      {"SoftVerName=连锁专卖", Enc::U8},
+                           {"SoftId=5", Enc::U8},         {"", Enc::U8},
+                           {"[DBConfig_00012]", Enc::U8}, {"DBName=门店库", Enc::U8},
+                           {"; 备注", Enc::U8},           {"Remark=分店", Enc::U8}};
+  const TextLines saved = {{"[SPFClient]", Enc::U8},
+                           {"SoftVerName=连锁专卖", Enc::U8},
+                           {"SoftId=8", Enc::U8},
+                           {"Memo=新值", Enc::U8},
+                           {"", Enc::U8},
+                           {"[DBConfig_00012]", Enc::U8},
+                           {"DBName=门店库", Enc::U8},
+                           {"; 备注", Enc::U8},
+                           {"Remark=总店", Enc::U8},
+                           {"[Added]", Enc::U8},
+                           {"k=김철수", Enc::U8}};
   // The same lines with the encodings a case gives them.
   const auto with = [](TextLines lines, const std::vector<Enc>& encs) {
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].second = encs[i];

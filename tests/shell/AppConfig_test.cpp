@@ -401,7 +401,8 @@ TEST_F(AppConfigTest, PastedLineBreakIsRefusedNamingTheField) {
     Paste(field, "收银员\n第二行");
     ASSERT_EQ(field->text(), "收银员\n第二行");
     Click(dlg.lblOK);
-    EXPECT_EQ(messages, std::vector<std::string>{std::string("消息|“") + c.name + "”含有换行符，无法保存，请重新输入！"});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{std::string("消息|“") + c.name + "”含有换行符，无法保存，请重新输入！"});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.FiResult, -1);
     EXPECT_EQ(dlg.focusWidget(), field);
@@ -421,7 +422,8 @@ TEST_F(AppConfigTest, UnwritableSettingsFileIsToldAndTheDialogStaysOpen) {
   dlg.show();
   Paste(dlg.edtDBUser, "收银员");
   Click(dlg.lblOK);
-  EXPECT_EQ(messages, std::vector<std::string>{"消息|保存设置失败，无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限"});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"消息|保存设置失败，无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限"});
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.FiResult, -1);
   EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
