@@ -55,6 +55,50 @@ std::string AccountSetDBName(const std::string& aNowUse) {
   return "vqhalvik_" + platform::Utf16Mid(padded, len - 2, 2);
 }
 
+// Writes keys of Tessaly.ini in turn until one cannot be written; that one's message stays,
+// and no later key is tried (they would fail alike and could leave a mix of old and new).
+class TIniSaver {
+ public:
+  void operator()(const std::string& aSect, const std::string& aName, const TvqLib::TVariantText& aValue) {
+    if (FError.empty() && !TvqLib::IniWrite(aSect, aName, aValue)) FError = TvqLib::IniWriteError();
+  }
+  [[nodiscard]] const std::string& Error() const { return FError; }
+
+ private:
+  std::string FError;
+};
+
+// Writes section "DBConfig_" + SoftVer with the keys of the current DBMode.
+void CfgDBWrite(TIniSaver& w) {
+  const TAppVar& a = *AppVar;
+  const std::string s = DBSection(a.SoftVer);
+  switch (a.DBMode) {
+    case TDBMode::Server:
+      w(s, "SvrHost", a.SvrHost);
+      w(s, "SvrPort", a.SvrPort);
+      w(s, "SvrDBTitle", a.SvrDBTitle);
+      w(s, "SvrDBName", a.SvrDBName);
+      w(s, "SvrUseWSDL", a.SvrUseWSDL);
+      break;
+    case TDBMode::Hosted:
+      w(s, "SvrHost", a.SvrHost);
+      w(s, "SvrPort", a.SvrPort);
+      w(s, "SvrDBName", a.SvrDBName);
+      w(s, "SvrDBId", a.SvrDBId);
+      break;
+    default:
+      w(s, "DBHost", a.DBHost);
+      w(s, "DBUser", a.DBUser);
+      w(s, "DBPwd", StorePwd(a.DBPwd));
+      w(s, "DBName", a.DBName);
+      break;
+  }
+  w(s, "SvrVIPHost", a.SvrVIPHost);
+  w(s, "SvrVIPPort", a.SvrVIPPort);
+  w(s, "SvrVIPConnOK", a.SvrVIPConnOK.v());
+  w(s, "DBDistributed", a.DBDistributed);
+}
+
 }  // namespace
 
 int TSPfApp::GetDBMode(const std::string& aSoftVer) { return SoftVerDBMode(aSoftVer); }
@@ -90,33 +134,36 @@ void TSPfApp::CfgLoad() {
   OnSoftVerChanged();
 }
 
-void TSPfApp::CfgSave() {
+bool TSPfApp::CfgSave(std::string& aError) {
+  TIniSaver w;
   TAppVar& a = *AppVar;
   const std::string s = kSectSPFClient;
-  TvqLib::IniWrite(s, "SoftVer", a.SoftVer);
-  TvqLib::IniWrite(s, "SoftVerName", a.SoftVerName);
-  TvqLib::IniWrite(s, "SoftModel", a.SoftModel);
-  TvqLib::IniWrite(s, "SoftId", a.SoftId.v());
-  TvqLib::IniWrite(s, "AutoStart", a.AutoStart);
-  TvqLib::IniWrite(s, "AutoStartWaitTime", a.AutoStartWaitTime);
-  TvqLib::IniWrite(s, "UploadPageSize", a.UploadPageSize.v());
-  TvqLib::IniWrite(s, "UploadVipintegralFlag", a.UploadVipintegralFlag.v());
-  TvqLib::IniWrite(s, "PullPageSize", a.PullPageSize.v());
-  TvqLib::IniWrite(s, "PullSelfCollect", a.PullSelfCollect.v());
-  TvqLib::IniWrite(s, "PullWXApplet", a.PullWXApplet.v());
+  w(s, "SoftVer", a.SoftVer);
+  w(s, "SoftVerName", a.SoftVerName);
+  w(s, "SoftModel", a.SoftModel);
+  w(s, "SoftId", a.SoftId.v());
+  w(s, "AutoStart", a.AutoStart);
+  w(s, "AutoStartWaitTime", a.AutoStartWaitTime);
+  w(s, "UploadPageSize", a.UploadPageSize.v());
+  w(s, "UploadVipintegralFlag", a.UploadVipintegralFlag.v());
+  w(s, "PullPageSize", a.PullPageSize.v());
+  w(s, "PullSelfCollect", a.PullSelfCollect.v());
+  w(s, "PullWXApplet", a.PullWXApplet.v());
   // A zero date keeps the file's earlier date.
   if (const TDateTime start = a.PullStartDate.v(); start > 0)
-    TvqLib::IniWrite(s, "PullStartDate", FormatDateTime("yyyy-mm-dd", start) + " 00:00:00");
-  TvqLib::IniWrite(s, "IsNewOrderTips", a.IsNewOrderTips.v());
-  TvqLib::IniWrite(s, "IsDetailLog", a.IsDetailLog.v());
-  TvqLib::IniWrite(s, "IsHQBranchTransAll", a.IsHQBranchTransAll.v());
+    w(s, "PullStartDate", FormatDateTime("yyyy-mm-dd", start) + " 00:00:00");
+  w(s, "IsNewOrderTips", a.IsNewOrderTips.v());
+  w(s, "IsDetailLog", a.IsDetailLog.v());
+  w(s, "IsHQBranchTransAll", a.IsHQBranchTransAll.v());
 
   TvqLib::DetailLogEnabled = a.IsDetailLog.v();
 
   SaveVipIntegral(a.SoftId.v());
 
-  CfgDBSave();
+  CfgDBWrite(w);
   OnSoftVerChanged();
+  aError = w.Error();
+  return aError.empty();
 }
 
 void TSPfApp::CfgDBLoad(const std::string& aSoftVer) {
@@ -176,34 +223,11 @@ void TSPfApp::CfgDBLoadDef(const std::string& aSoftVer) {
   if (a.DBName.empty()) a.DBName = SoftVerDefDBName(code);
 }
 
-void TSPfApp::CfgDBSave() {
-  const TAppVar& a = *AppVar;
-  const std::string s = DBSection(a.SoftVer);
-  switch (a.DBMode) {
-    case TDBMode::Server:
-      TvqLib::IniWrite(s, "SvrHost", a.SvrHost);
-      TvqLib::IniWrite(s, "SvrPort", a.SvrPort);
-      TvqLib::IniWrite(s, "SvrDBTitle", a.SvrDBTitle);
-      TvqLib::IniWrite(s, "SvrDBName", a.SvrDBName);
-      TvqLib::IniWrite(s, "SvrUseWSDL", a.SvrUseWSDL);
-      break;
-    case TDBMode::Hosted:
-      TvqLib::IniWrite(s, "SvrHost", a.SvrHost);
-      TvqLib::IniWrite(s, "SvrPort", a.SvrPort);
-      TvqLib::IniWrite(s, "SvrDBName", a.SvrDBName);
-      TvqLib::IniWrite(s, "SvrDBId", a.SvrDBId);
-      break;
-    default:
-      TvqLib::IniWrite(s, "DBHost", a.DBHost);
-      TvqLib::IniWrite(s, "DBUser", a.DBUser);
-      TvqLib::IniWrite(s, "DBPwd", StorePwd(a.DBPwd));
-      TvqLib::IniWrite(s, "DBName", a.DBName);
-      break;
-  }
-  TvqLib::IniWrite(s, "SvrVIPHost", a.SvrVIPHost);
-  TvqLib::IniWrite(s, "SvrVIPPort", a.SvrVIPPort);
-  TvqLib::IniWrite(s, "SvrVIPConnOK", a.SvrVIPConnOK.v());
-  TvqLib::IniWrite(s, "DBDistributed", a.DBDistributed);
+bool TSPfApp::CfgDBSave(std::string& aError) {
+  TIniSaver w;
+  CfgDBWrite(w);
+  aError = w.Error();
+  return aError.empty();
 }
 
 }  // namespace tessaly

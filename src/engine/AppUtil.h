@@ -128,15 +128,17 @@ class TSPfApp {
   static void CfgLoad();
   // Writes section SPFClient and the database settings of SoftVer, saves the member-points cache
   // into the folder of the current SoftId and sets the detailed-logging switch from IsDetailLog.
-  static void CfgSave();
+  // False when a key of the settings file could not be written, with aError naming the file and
+  // why (the keys after it are not tried); the other steps are taken all the same.
+  [[nodiscard]] static bool CfgSave(std::string& aError);
   // Loads section "DBConfig_" + aSoftVer (empty: SoftVer; nothing when still empty) for that
   // code's database mode, then CfgDBLoadDef. Fields of the other modes keep their values.
   static void CfgDBLoad(const std::string& aSoftVer);
   // Fills empty connection settings of modes 0 and 1 from the back-office settings file and the
   // product's defaults.
   static void CfgDBLoadDef(const std::string& aSoftVer);
-  // Writes section "DBConfig_" + SoftVer with the keys of the current DBMode.
-  static void CfgDBSave();
+  // Writes section "DBConfig_" + SoftVer with the keys of the current DBMode; False as CfgSave.
+  [[nodiscard]] static bool CfgDBSave(std::string& aError);
   [[nodiscard]] static int GetDBMode(const std::string& aSoftVer);
   // SoftModel from SoftVer, for the codes whose family is fixed.
   static void OnSoftVerChanged();

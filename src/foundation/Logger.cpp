@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinPath.h"
 
@@ -80,9 +81,10 @@ void WriteAllParts(int fd, std::initializer_list<std::string_view> parts, const 
   }
 }
 
-// Opens for appending, creating the file when missing; others may read and write it meanwhile.
+// Opens for appending, creating the file for its owner alone (the log holds shop data); other
+// processes may read and write it meanwhile.
 int OpenForAppend(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = platform::OpenCloexec(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd < 0) ThrowErrno("cannot open log file", path);
   return fd;
 }
@@ -278,7 +280,7 @@ std::string TLogger::LogFileDir() const {
 
 void TLogger::SetLogFileDir(const std::string& value) {
   std::error_code ec;
-  std::filesystem::create_directories(value, ec);
+  if (!value.empty()) (void)platform::CreateOwnerOnlyFolders(value);
   if (value.empty() || !std::filesystem::is_directory(value, ec))
     throw std::runtime_error("日志路径错误，日志类对象不能被创建");
   std::scoped_lock g(FCSLock, FCFLock);

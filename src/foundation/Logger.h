@@ -78,8 +78,9 @@ class TLogger {
   void SetByHour(bool value);
   [[nodiscard]] std::string LogFilenamePer() const;
   void SetLogFilenamePer(const std::string& value);
-  // The log folder, ending with '/'. The setter creates it with any missing parents and throws
-  // the folder error above when it cannot.
+  // The log folder, ending with '/'. The setter creates it with any missing parents, each for
+  // its owner alone (0700), as the log files are (0600), and throws the folder error above when
+  // it cannot.
   [[nodiscard]] std::string LogFileDir() const;
   void SetLogFileDir(const std::string& value);
   // The view, or none. The logger shares it so a line being delivered keeps it alive; the

@@ -1,7 +1,10 @@
 // TvqLib's INI access over the private-profile functions.
 #include "foundation/FloatText.h"
 #include "foundation/VqLibUtil.h"
+#include "platform/FileOps.h"
 #include "platform/Profile.h"
+#include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 namespace tessaly::TvqLib {
 namespace {
@@ -24,11 +27,36 @@ std::string IniRead(const std::string& aSect, const std::string& aName, const TV
 bool IniWrite(const std::string& aSect, const std::string& aName, const TVariantText& aValue,
               const std::string& aIniFile) {
   try {
-    (void)platform::WritePrivateProfileString(aSect, aName, aValue.text(), IniFilePath(aIniFile));
+    return platform::WritePrivateProfileString(aSect, aName, aValue.text(), IniFilePath(aIniFile),
+                                               platform::ProfileCodePage::Detect, platform::NewFileAccess::kOwnerOnly);
   } catch (...) {
-    // Settings writes never stop the caller; the file keeps its old contents.
+    // A settings write never stops the caller; the file keeps its old contents.
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return false;
   }
-  return true;
+}
+
+std::string IniWriteError(const std::string& aIniFile) {
+  std::string why;
+  switch (const long code = platform::GetLastError()) {
+    case platform::kErrorAccessDenied:
+      why = "文件只读或没有写入权限";
+      break;
+    case platform::kErrorDiskFull:
+      why = "磁盘空间不足";
+      break;
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound:
+      why = "文件夹不存在";
+      break;
+    case platform::kErrorInvalidParameter:
+      why = "参数错误";
+      break;
+    default:
+      why = "系统错误 " + std::to_string(code);
+      break;
+  }
+  return "无法写入设置文件“" + platform::HostPath(IniFilePath(aIniFile)) + "”：" + why;
 }
 
 TDateTime IniReadDateTime(const std::string& aSect, const std::string& aName, TDateTime aDefValue,

@@ -48,9 +48,14 @@ class TVariantText {
 // Each call is one private-profile call (platform/Profile.h), without a cache.
 [[nodiscard]] std::string IniRead(const std::string& aSect, const std::string& aName,
                                   const TVariantText& aDefValue, const std::string& aIniFile = "");
-// Always True: a file that cannot be written is left as it was and the write is dropped.
+// Writes the text form of aValue. False, with the file left as it was, when the file cannot be
+// written or the value holds a line break; IniWriteError then tells why. A file it creates is
+// readable and writable by its owner alone (it holds passwords); an existing one keeps its mode.
 bool IniWrite(const std::string& aSect, const std::string& aName, const TVariantText& aValue,
               const std::string& aIniFile = "");
+// The message for the last failed IniWrite of aIniFile on this thread, naming the file and why:
+// "无法写入设置文件“/path/Tessaly.ini”：文件只读或没有写入权限".
+[[nodiscard]] std::string IniWriteError(const std::string& aIniFile = "");
 // The value parsed with the programs' fixed forms (TryStrToDateTime); aDefValue when missing or unparsable.
 [[nodiscard]] TDateTime IniReadDateTime(const std::string& aSect, const std::string& aName,
                                         TDateTime aDefValue, const std::string& aIniFile = "");

@@ -167,7 +167,7 @@ void TVqSyncIDValueList::Save(const std::string& aFile) const {
     const std::string bytes = FileBytes({});
     if (bytes.empty()) return;
     // Through a temporary file beside it: a failed write must not lose the cache.
-    (void)platform::ReplaceFileContents(aFile, bytes);
+    (void)platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly);
   } catch (...) {
     // A failed save keeps the old file; the pairs stay in memory.
   }
@@ -177,7 +177,8 @@ bool TVqSyncIDValueList::Store(const std::string& aFile, const TFoldedIds& aLeav
   Guard g(FLocker);
   try {
     const std::string bytes = FileBytes(aLeaveOut);
-    if (!bytes.empty()) return platform::ReplaceFileContents(aFile, bytes) == platform::kErrorSuccess;
+    if (!bytes.empty())
+      return platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly) == platform::kErrorSuccess;
     std::error_code ec;
     std::filesystem::remove(aFile, ec);
     return !ec;

@@ -41,7 +41,8 @@ class TVqSyncIDValueList final : public TVqSync {
   // Writes one line per id (its last non-empty value, at the place of its first line) in code
   // page 936, CR LF after each; in UTF-8 with a byte-order mark when a line holds a character
   // that code page 936 cannot. Nothing is written when no line remains. The file is replaced
-  // through a temporary file beside it, so a failed write keeps the old content.
+  // through a temporary file beside it, so a failed write keeps the old content; a new file is
+  // its owner's alone (it holds the members' points), an existing one keeps its mode.
   void Save(const std::string& aFile) const;
   // Ids folded for comparison (ASCII lower case).
   using TFoldedIds = std::unordered_set<std::string>;

@@ -23,11 +23,11 @@ bool IsReadOnlyFile(const std::string& path) {
   return MachinePath::Resolve(path, PathUse::kRead, at) == kErrorSuccess && IsReadOnlyAt(at);
 }
 
-long ReplaceFileContents(const std::string& path, std::string_view bytes) {
+long ReplaceFileContents(const std::string& path, std::string_view bytes, NewFileAccess access) {
   MachinePath at;
   if (const long rc = MachinePath::Resolve(path, PathUse::kChange, at); rc != kErrorSuccess) return rc;
   if (IsReadOnlyAt(at)) return kErrorAccessDenied;
-  return ReplaceAt(at, bytes, true);
+  return ReplaceAt(at, bytes, true, nullptr, access == NewFileAccess::kOwnerOnly ? 0600 : 0666);
 }
 
 }  // namespace platform

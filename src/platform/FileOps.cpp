@@ -100,9 +100,22 @@ long ErrorFromErrno(int err) {
     case ENAMETOOLONG: return kErrorFilenameTooLong;
     case EEXIST: return kErrorAlreadyExists;
     case EWOULDBLOCK: return kErrorSharingViolation;
-    case ENOSPC: return 112;  // ERROR_DISK_FULL
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
     default: return kErrorInvalidParameter;
   }
+}
+
+long CreateOwnerOnlyFolders(const std::string& hostPath) {
+  std::string path = hostPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0)
+    return path.empty() || S_ISDIR(st.st_mode) ? kErrorSuccess : kErrorAlreadyExists;
+  if (const auto sep = path.find_last_of('/'); sep != std::string::npos && sep > 0)
+    if (const long rc = CreateOwnerOnlyFolders(path.substr(0, sep)); rc != kErrorSuccess) return rc;
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? kErrorSuccess : ErrorFromErrno(errno);
 }
 
 int OpenCloexec(const std::string& hostPath, int flags, int mode) {

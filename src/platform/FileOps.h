@@ -22,6 +22,7 @@ inline constexpr long kErrorSharingViolation = 32;
 inline constexpr long kErrorFileExists = 80;
 inline constexpr long kErrorAlreadyExists = 183;
 inline constexpr long kErrorPathNotFound = 3;
+inline constexpr long kErrorDiskFull = 112;
 
 // The Windows code for an errno value of a failed file call.
 [[nodiscard]] long ErrorFromErrno(int err);
@@ -68,6 +69,11 @@ class FileHold {
 // executable.
 [[nodiscard]] long ReadFileBytes(const std::string& path, std::string& out);
 [[nodiscard]] long WriteFileBytes(const std::string& path, std::string_view bytes, bool append);
+
+// Makes the host folder `hostPath` and its missing parents, each new one readable, writable and
+// searchable by its owner alone (0700): for folders of the agent's logs and caches. Folders
+// already there keep their modes. Windows error code.
+[[nodiscard]] long CreateOwnerOnlyFolders(const std::string& hostPath);
 
 // open(2) with O_CLOEXEC always added; -1 with errno on failure.
 [[nodiscard]] int OpenCloexec(const std::string& hostPath, int flags, int mode = 0666);

@@ -415,11 +415,13 @@ std::string RealFilePath(std::string_view path, PathUse use, long& error) {
   return error == kErrorSuccess ? RealPathOf(path, use, true, error) : std::string();
 }
 
-long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model) {
+long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model, mode_t newMode) {
   struct stat existing {};
   const bool keepMode = model == nullptr && path.Stat(existing) && S_ISREG(existing.st_mode);
+  const mode_t createMode = model != nullptr ? model->st_mode & 0777 : keepMode ? existing.st_mode & 0777 : newMode;
   const std::string temp = path.name() + ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
-  const int fd = ::openat(path.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      ::openat(path.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
   if (fd < 0) return ErrorFromErrno(errno);
   bool ok = WriteAll(fd, bytes);
   if (ok && (keepMode || model != nullptr)) ok = ::fchmod(fd, (model != nullptr ? model->st_mode : existing.st_mode) & 07777) == 0;

@@ -157,9 +157,11 @@ class MachineFolder {
 
 // Writes `bytes` to a new file in the resolved folder and renames it over the last name, so a
 // link or a file with other names there is replaced, never written through. An existing file
-// keeps its mode, or takes mode and times of `model` when given (a copy); `sync` flushes file
-// and folder to disk. Windows error code.
+// keeps its mode, or takes mode and times of `model` when given (a copy); a new one gets
+// `newMode` (less the umask). The temporary file is created with its final mode, so the bytes
+// are never readable by more than the file will be. `sync` flushes file and folder to disk.
+// Windows error code.
 [[nodiscard]] long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync,
-                             const struct stat* model = nullptr);
+                             const struct stat* model = nullptr, mode_t newMode = 0666);
 
 }  // namespace platform

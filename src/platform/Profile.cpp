@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "platform/AtomicFile.h"
-#include "platform/FileOps.h"
 #include "platform/MachineRoot.h"
+#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -13,26 +13,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
 std::mutex g_lock;  // serialises every profile call of the process
-
-// One file as lines of bytes, each with its own line end, plus how its text is encoded.
-struct ProfileText {
-  bool exists = false;
-  std::string bom;
-  bool cp936 = false;
-  std::vector<std::string> lines;
-  std::string eol = "\r\n";
-
-  [[nodiscard]] std::string Decode(std::string_view raw) const {
-    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
-    return cp936 ? Cp936ToUtf8(raw) : std::string(raw);
-  }
-  [[nodiscard]] std::string Encode(const std::string& text) const {
-    return (cp936 ? Utf8ToCp936(text) : text) + eol;
-  }
-};
 
 struct Line {
   enum class Kind { Other, Section, Key } kind = Kind::Other;
@@ -43,37 +24,6 @@ struct Line {
 // A bare name lies in the Windows folder; the file functions resolve the rest.
 std::string ResolvePath(const std::string& file) {
   return file.find_first_of("\\/:") == std::string::npos ? WindowsFolder() + "\\" + file : file;
-}
-
-ProfileText Load(const std::string& path, ProfileCodePage cp) {
-  ProfileText t;
-  t.cp936 = cp == ProfileCodePage::Ansi;
-  std::string bytes;
-  if (ReadFileBytes(path, bytes) != 0) return t;
-  t.exists = true;
-  if (cp == ProfileCodePage::Ansi) {
-    t.cp936 = true;
-  } else {
-    if (bytes.compare(0, kBom.size(), kBom) == 0) {
-      t.bom = std::string(kBom);
-      bytes.erase(0, kBom.size());
-    }
-    t.cp936 = !IsValidUtf8(bytes);
-  }
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t nl = bytes.find('\n', start);
-    const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
-    t.lines.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  for (const std::string& l : t.lines) {
-    if (l.back() == '\n') {
-      t.eol = (l.size() >= 2 && l[l.size() - 2] == '\r') ? "\r\n" : "\n";
-      break;
-    }
-  }
-  return t;
 }
 
 Line Parse(const std::string& text) {
@@ -95,8 +45,8 @@ Line Parse(const std::string& text) {
 
 // Index of the first header of `section`, if any.
 std::optional<std::size_t> FindSection(const ProfileText& t, std::string_view section) {
-  for (std::size_t i = 0; i < t.lines.size(); ++i) {
-    const Line l = Parse(t.Decode(t.lines[i]));
+  for (std::size_t i = 0; i < t.lines().size(); ++i) {
+    const Line l = Parse(t.lines()[i].text);
     if (l.kind == Line::Kind::Section && SameText(l.name, section)) return i;
   }
   return std::nullopt;
@@ -105,8 +55,8 @@ std::optional<std::size_t> FindSection(const ProfileText& t, std::string_view se
 // Calls visit(index, line) for each line of the section whose header is at `header`.
 template <class Visit>
 void ForEachInSection(const ProfileText& t, std::size_t header, Visit visit) {
-  for (std::size_t i = header + 1; i < t.lines.size(); ++i) {
-    const Line l = Parse(t.Decode(t.lines[i]));
+  for (std::size_t i = header + 1; i < t.lines().size(); ++i) {
+    const Line l = Parse(t.lines()[i].text);
     if (l.kind == Line::Kind::Section) return;
     if (!visit(i, l)) return;
   }
@@ -118,14 +68,11 @@ std::string Unquote(const std::string& v) {
   return v;
 }
 
-void EnsureLineEnd(ProfileText& t, std::size_t index) {
-  if (t.lines[index].back() != '\n') t.lines[index] += t.eol;
-}
-
-bool Store(const std::string& path, const ProfileText& t) {
-  std::string bytes = t.bom;
-  for (const std::string& l : t.lines) bytes += l;
-  return ReplaceFileContents(path, bytes) == kErrorSuccess;
+// Writes the file, or leaves it as it was and says why through the last error.
+bool Store(const std::string& path, const ProfileText& t, NewFileAccess access = NewFileAccess::kShared) {
+  const long rc = ReplaceFileContents(path, t.Bytes(), access);
+  if (rc != kErrorSuccess) SetLastError(rc);
+  return rc == kErrorSuccess;
 }
 
 }  // namespace
@@ -133,7 +80,7 @@ bool Store(const std::string& path, const ProfileText& t) {
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     const std::string& file, ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
-  const ProfileText t = Load(ResolvePath(file), cp);
+  const ProfileText t = ProfileText::Load(ResolvePath(file), cp);
   const auto header = FindSection(t, section);
   std::string result(def);
   if (!header) return result;
@@ -148,7 +95,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const std::string& file,
                                                ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
-  const ProfileText t = Load(ResolvePath(file), cp);
+  const ProfileText t = ProfileText::Load(ResolvePath(file), cp);
   std::vector<std::string> keys;
   if (const auto header = FindSection(t, section)) {
     ForEachInSection(t, *header, [&](std::size_t, const Line& l) {
@@ -160,18 +107,20 @@ std::vector<std::string> GetPrivateProfileKeys(std::string_view section, const s
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               const std::string& file, ProfileCodePage cp) {
-  for (const std::string_view part : {section, key, value})
-    if (part.find_first_of("\r\n") != std::string_view::npos) return false;
+                               const std::string& file, ProfileCodePage cp, NewFileAccess access) {
+  for (const std::string_view part : {section, key, value}) {
+    if (part.find_first_of("\r\n") == std::string_view::npos) continue;
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
   std::lock_guard<std::mutex> g(g_lock);
   const std::string path = ResolvePath(file);
-  ProfileText t = Load(path, cp);
+  ProfileText t = ProfileText::Load(path, cp);
   const std::string keyLine = std::string(key) + "=" + std::string(value);
   const auto header = FindSection(t, section);
   if (!header) {
-    if (!t.lines.empty()) EnsureLineEnd(t, t.lines.size() - 1);
-    t.lines.push_back(t.Encode("[" + std::string(section) + "]"));
-    t.lines.push_back(t.Encode(keyLine));
+    t.InsertLine(t.lines().size(), "[" + std::string(section) + "]");
+    t.InsertLine(t.lines().size(), keyLine);
   } else {
     std::optional<std::size_t> match;
     std::size_t lastFilled = *header;
@@ -180,29 +129,22 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
         match = i;
         return false;
       }
-      if (!TrimBlanks(t.Decode(t.lines[i])).empty()) lastFilled = i;
+      if (!TrimBlanks(t.lines()[i].text).empty()) lastFilled = i;
       return true;
     });
-    if (match) {
-      const std::string& old = t.lines[*match];
-      const std::size_t body = old.find_last_not_of("\r\n");
-      const std::string oldEnd = body == std::string::npos ? old : old.substr(body + 1);
-      std::string replaced = t.Encode(keyLine);
-      replaced.resize(replaced.size() - t.eol.size());
-      t.lines[*match] = replaced + oldEnd;
-    } else {
-      EnsureLineEnd(t, lastFilled);
-      t.lines.insert(t.lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1), t.Encode(keyLine));
-    }
+    if (match)
+      t.SetLine(*match, keyLine);
+    else
+      t.InsertLine(lastFilled + 1, keyLine);
   }
-  return Store(path, t);
+  return Store(path, t, access);
 }
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(std::string_view section,
                                                                           const std::string& file,
                                                                           ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
-  const ProfileText t = Load(ResolvePath(file), cp);
+  const ProfileText t = ProfileText::Load(ResolvePath(file), cp);
   std::vector<std::pair<std::string, std::string>> lines;
   if (const auto header = FindSection(t, section)) {
     ForEachInSection(t, *header, [&](std::size_t, const Line& l) {
@@ -215,10 +157,10 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(std::s
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file, ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
-  const ProfileText t = Load(ResolvePath(file), cp);
+  const ProfileText t = ProfileText::Load(ResolvePath(file), cp);
   std::vector<std::string> names;
-  for (const std::string& raw : t.lines) {
-    const Line l = Parse(t.Decode(raw));
+  for (const ProfileText::Line& raw : t.lines()) {
+    const Line l = Parse(raw.text);
     if (l.kind == Line::Kind::Section) names.push_back(l.name);
   }
   return names;
@@ -228,7 +170,7 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, con
                              ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
   const std::string path = ResolvePath(file);
-  ProfileText t = Load(path, cp);
+  ProfileText t = ProfileText::Load(path, cp);
   const auto header = FindSection(t, section);
   if (!header) return true;
   std::optional<std::size_t> match;
@@ -238,14 +180,14 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, con
     return false;
   });
   if (!match) return true;
-  t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(*match));
+  t.EraseLines(*match, *match + 1);
   return Store(path, t);
 }
 
 bool DeletePrivateProfileSection(std::string_view section, const std::string& file, ProfileCodePage cp) {
   std::lock_guard<std::mutex> g(g_lock);
   const std::string path = ResolvePath(file);
-  ProfileText t = Load(path, cp);
+  ProfileText t = ProfileText::Load(path, cp);
   const auto header = FindSection(t, section);
   if (!header) return true;
   std::size_t end = *header + 1;
@@ -253,8 +195,7 @@ bool DeletePrivateProfileSection(std::string_view section, const std::string& fi
     end = i + 1;
     return true;
   });
-  t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                t.lines.begin() + static_cast<std::ptrdiff_t>(end));
+  t.EraseLines(*header, end);
   return Store(path, t);
 }
 

@@ -1,6 +1,15 @@
 #include "platform/WinError.h"
 
 namespace platform {
+namespace {
+
+thread_local long t_lastError = kErrorSuccess;
+
+}  // namespace
+
+long GetLastError() { return t_lastError; }
+
+void SetLastError(long code) { t_lastError = code; }
 
 std::string SystemErrorText(long code) {
   switch (code) {

@@ -17,4 +17,9 @@ inline constexpr long kErrorRegistryIo = 1016;
 // The system's message for `code`, e.g. "Access is denied." for kErrorAccessDenied.
 [[nodiscard]] std::string SystemErrorText(long code);
 
+// The calling thread's last error, as GetLastError gives it: set by the calls that document it
+// (a failed profile write says why it failed through it).
+[[nodiscard]] long GetLastError();
+void SetLastError(long code);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "shell/AppConfigSave.h"
 
 #include <iterator>
+#include <vector>
 
 #include "engine/AppDMUtil.h"
 #include "engine/AppUtil.h"
@@ -16,6 +17,32 @@ namespace tessaly {
 namespace {
 
 void Log(const std::string& aText, bool aIsLog = false) { TvqLib::Log("[软件设置] " + aText, aIsLog); }
+
+// The values of aSave's mode that are stored as typed; the password is stored in Base64 and
+// may hold any character.
+bool RefuseLineBreaks(const TConfigSave& aSave, std::string& aMsg, TConfigFocus& aFocus) {
+  struct Field {
+    const std::string* value;
+    const char* name;
+    TConfigFocus focus;
+  };
+  std::vector<Field> fields{{&aSave.SvrHost, "服务器地址", TConfigFocus::SvrHost}};
+  if (aSave.DBMode == TDBMode::Hosted) {
+    fields.push_back({&aSave.SvrDBName, "帐套库名", TConfigFocus::AuthDBName});
+    fields.push_back({&aSave.SvrDBId, "帐套Id", TConfigFocus::AuthDBId});
+  } else if (aSave.DBMode != TDBMode::Server) {
+    fields = {{&aSave.DBHost, "数据库主机", TConfigFocus::DBHost},
+              {&aSave.DBUser, "用户名", TConfigFocus::DBUser},
+              {&aSave.DBName, "数据库名", TConfigFocus::DBName}};
+  }
+  for (const Field& field : fields) {
+    if (!platform::HasLineBreak(*field.value)) continue;
+    aMsg = std::string("“") + field.name + "”含有换行符，无法保存，请重新输入！";
+    aFocus = field.focus;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -123,7 +150,7 @@ bool CheckConfigForm(const TConfigForm& aForm, TConfigSave& aSave, std::string& 
       return false;
     }
     aSave.SvrPort = hosted ? aForm.AuthPort : aForm.SvrPort;
-    if (aSave.SvrPort <= 0) {
+    if (!IsPort(aSave.SvrPort)) {
       aMsg = "请输入帐套服务器端口号！";
       aFocus = TConfigFocus::SvrPort;
       return false;
@@ -148,7 +175,7 @@ bool CheckConfigForm(const TConfigForm& aForm, TConfigSave& aSave, std::string& 
     aSave.SvrDBTitle.clear();
     aSave.SvrDBName.clear();
   }
-  return true;
+  return RefuseLineBreaks(aSave, aMsg, aFocus);
 }
 
 void TakeSvrDBInfo(const TSvrDBInfo& aInfo, TConfigSave& aSave) {
@@ -238,6 +265,14 @@ TAppVarDBSnapshot TAppVarDBSnapshot::Take() {
   s.SoftVer = AppVar->SoftVer;
   s.SoftVerName = AppVar->SoftVerName;
   s.SoftModel = AppVar->SoftModel;
+  s.IsHQBranchTransAll = AppVar->IsHQBranchTransAll.v();
+  s.AutoStartWaitTime = AppVar->AutoStartWaitTime;
+  s.UploadPageSize = AppVar->UploadPageSize.v();
+  s.UploadVipintegralFlag = AppVar->UploadVipintegralFlag.v();
+  s.PullSelfCollect = AppVar->PullSelfCollect.v();
+  s.PullWXApplet = AppVar->PullWXApplet.v();
+  s.PullPageSize = AppVar->PullPageSize.v();
+  s.PullStartDate = AppVar->PullStartDate.v();
   s.ConnParams = AppDM->FDConnection.Params();
   s.ConnOpen = AppDM->FDConnection.Connected();
   return s;
@@ -261,6 +296,14 @@ void TAppVarDBSnapshot::Restore() const {
   AppVar->SoftVer = SoftVer;
   AppVar->SoftVerName = SoftVerName;
   AppVar->SoftModel = SoftModel;
+  AppVar->IsHQBranchTransAll.v(IsHQBranchTransAll);
+  AppVar->AutoStartWaitTime = AutoStartWaitTime;
+  AppVar->UploadPageSize.v(UploadPageSize);
+  AppVar->UploadVipintegralFlag.v(UploadVipintegralFlag);
+  AppVar->PullSelfCollect.v(PullSelfCollect);
+  AppVar->PullWXApplet.v(PullWXApplet);
+  AppVar->PullPageSize.v(PullPageSize);
+  AppVar->PullStartDate.v(PullStartDate);
   RestoreConnection();
 }
 

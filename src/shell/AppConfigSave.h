@@ -58,7 +58,12 @@ struct TConfigForm {
 };
 
 // The control a failed check puts the focus on.
-enum class TConfigFocus { None, SvrHost, SvrPort, SvrDB };
+enum class TConfigFocus { None, SvrHost, SvrPort, SvrDB, DBHost, DBUser, DBName, AuthDBName, AuthDBId };
+
+// The ports a server field takes.
+inline constexpr int kMinPort = 1;
+inline constexpr int kMaxPort = 65535;
+[[nodiscard]] constexpr bool IsPort(int aPort) { return aPort >= kMinPort && aPort <= kMaxPort; }
 
 // The answer of the back-office server for one account set, with the member-service address.
 struct TSvrDBInfo {
@@ -97,7 +102,9 @@ struct TConfigSave {
 };
 
 // The checks of the chosen product's mode (steps before the server is asked). False with the
-// message to show and the control to focus.
+// message to show and the control to focus: a missing host, a port outside 1 to 65535, no
+// account set, or a value stored as typed that holds a line break (it would start keys of its
+// own in the settings file; the message names the field).
 bool CheckConfigForm(const TConfigForm& aForm, TConfigSave& aSave, std::string& aMsg, TConfigFocus& aFocus);
 // Takes the server's answer into the save (modes 1 and 2): the connection and, in mode 1, the
 // account set.
@@ -108,9 +115,11 @@ bool ConnectConfigDB(const TConfigSave& aSave, std::string& aMsg);
 // Copies the save into AppVar, product and connection first, then the options.
 void ApplyConfig(const TConfigSave& aSave);
 
-// The product and connection fields of AppVar and the main connection's parameters, taken when
-// a settings dialog opens and put back when it ends without a successful save: a save the
-// database refused has already pointed the connection at the refused parameters.
+// The product and connection fields of AppVar, the main connection's parameters and the options
+// a save copies (all but the two written at once), taken when a settings dialog opens and put
+// back when it ends without a successful save: a save the database refused has already pointed
+// the connection at the refused parameters, and one the settings file refused has already
+// copied the options.
 struct TAppVarDBSnapshot {
   static TAppVarDBSnapshot Take();
   void Restore() const;
@@ -126,6 +135,14 @@ struct TAppVarDBSnapshot {
   bool SvrVIPConnOK = false;
   std::string SoftVer, SoftVerName;
   int SoftModel = 0;
+  bool IsHQBranchTransAll = false;
+  int AutoStartWaitTime = 0;
+  int UploadPageSize = 0;
+  int UploadVipintegralFlag = 0;
+  bool PullSelfCollect = false;
+  bool PullWXApplet = false;
+  int PullPageSize = 0;
+  TDateTime PullStartDate = 0;
   TDbParams ConnParams;
   bool ConnOpen = false;
 

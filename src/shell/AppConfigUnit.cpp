@@ -30,6 +30,11 @@ constexpr int kRow = 34;
 
 void Message(const std::string& aText) { TvqLib::MsgBox(aText, "消息"); }
 
+// Writes an option of section SPFClient that takes effect at once; tells when it cannot.
+void WriteAtOnce(const std::string& aName, const TvqLib::TVariantText& aValue) {
+  if (!TvqLib::IniWrite("SPFClient", aName, aValue)) Message("保存设置失败，" + TvqLib::IniWriteError());
+}
+
 QLabel* Caption(const char* aText, QWidget* aParent, int aX, int aY, int aWidth = 110) {
   auto* label = new QLabel(aText, aParent);
   label->setGeometry(aX, aY, aWidth, 28);
@@ -63,8 +68,8 @@ void ServerFields(QWidget* aPanel, QLineEdit*& aHost, QLineEdit*& aPort) {
   aHost->setText("127.0.0.1");
   Caption("端口：", aPanel, 300, 4);
   aPort = Edit(aPanel, 415, 4, 100);
-  aPort->setMaxLength(6);
-  aPort->setValidator(new QIntValidator(0, 999999, aPort));
+  aPort->setMaxLength(5);
+  aPort->setValidator(new QIntValidator(kMinPort, kMaxPort, aPort));
   aPort->setText("9011");
 }
 
@@ -303,12 +308,12 @@ void TAppConfig::cbbSoftVerChange() {
 void TAppConfig::chkDetailLogClick() {
   AppVar->IsDetailLog.v(chkDetailLog->isChecked());
   TvqLib::DetailLogEnabled = AppVar->IsDetailLog.v();
-  TvqLib::IniWrite("SPFClient", "IsDetailLog", AppVar->IsDetailLog.v());
+  WriteAtOnce("IsDetailLog", AppVar->IsDetailLog.v());
 }
 
 void TAppConfig::chkNewOrderTipsClick() {
   AppVar->IsNewOrderTips.v(chkNewOrderTips->isChecked() ? 1 : 0);
-  TvqLib::IniWrite("SPFClient", "IsNewOrderTips", AppVar->IsNewOrderTips.v());
+  WriteAtOnce("IsNewOrderTips", AppVar->IsNewOrderTips.v());
 }
 
 bool TAppConfig::GetSvrDBInfo(const std::string& aHost, int aPort, const std::string& aDBName, bool aAnnounce,
@@ -345,7 +350,7 @@ void TAppConfig::lblSvrTestClick() {
     return;
   }
   const int port = edtSvrPort->text().toInt();
-  if (port <= 0) {
+  if (!IsPort(port)) {
     Message("请输入帐套服务器端口号！");
     Focus(TConfigFocus::SvrPort);
     return;
@@ -430,6 +435,21 @@ void TAppConfig::Focus(TConfigFocus aFocus) {
     case TConfigFocus::SvrDB:
       cbbSvrDB->setFocus();
       break;
+    case TConfigFocus::DBHost:
+      edtDBHost->setFocus();
+      break;
+    case TConfigFocus::DBUser:
+      edtDBUser->setFocus();
+      break;
+    case TConfigFocus::DBName:
+      edtDBName->setFocus();
+      break;
+    case TConfigFocus::AuthDBName:
+      edtAuthDBName->setFocus();
+      break;
+    case TConfigFocus::AuthDBId:
+      edtAuthDBId->setFocus();
+      break;
     case TConfigFocus::None:
       break;
   }
@@ -437,7 +457,11 @@ void TAppConfig::Focus(TConfigFocus aFocus) {
 
 void TAppConfig::lblOKClick() {
   if (!GetConfig()) return;
-  TSPfApp::CfgSave();
+  // Closed as saved only when every value is in the settings file.
+  if (std::string error; !TSPfApp::CfgSave(error)) {
+    Message("保存设置失败，" + error);
+    return;
+  }
   FSaved = true;
   FiResult = 1;
   close();

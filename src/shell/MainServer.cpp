@@ -37,7 +37,8 @@ void TMain::SvrStart() {
     Log("不能启动服务，请设置软件！", true);
     return;
   }
-  TSPfApp::CfgSave();
+  // The engine runs on what it holds; a settings file it could not write is told, not hidden.
+  if (std::string saveError; !TSPfApp::CfgSave(saveError)) Log(saveError, true);
   ShowDBInfo();
   std::string error;
   if (!AppDM->FDConnection.Connected() && !SPfApp->GetConnDB(error)) {

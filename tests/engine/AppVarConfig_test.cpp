@@ -10,6 +10,7 @@
 #include "engine/DMUnit.h"
 #include "foundation/DateTime.h"
 #include "foundation/VqLibUtil.h"
+#include "platform/TextCodec.h"
 #include "support/MachineRootFixture.h"
 #include "support/TempDir.h"
 
@@ -29,6 +30,16 @@ class AppVarConfig : public ::testing::Test {
     IsDMSqlLog = false;
     IsDebugMemory = false;
     TvqLib::DetailLogEnabled = false;
+  }
+
+  // The settings saves, each of which must succeed here.
+  static void Save() {
+    std::string error;
+    EXPECT_TRUE(TSPfApp::CfgSave(error)) << error;
+  }
+  static void SaveDB() {
+    std::string error;
+    EXPECT_TRUE(TSPfApp::CfgDBSave(error)) << error;
   }
 
   [[nodiscard]] std::string Dir() const { return machine_.programDir(); }
@@ -102,6 +113,67 @@ TEST_F(AppVarConfig, NoSettingsFileGivesDefaults) {
   EXPECT_FALSE(std::filesystem::exists(Dir() + "Tessaly.ini"));
 }
 
+// The UTF-16LE bytes of a text with the byte-order mark, as Notepad's "Unicode" saves it.
+std::string Utf16LEFile(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t u : platform::Utf8ToUtf16(utf8)) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
+// A settings file edited by hand, as Notepad saves it, reads as it was written, the agent's next
+// save (every engine start makes one) leaves the person's bytes exactly as they were, and a
+// changed value is stored without garbling any other.
+TEST_F(AppVarConfig, HandEditedFileReadsAndSavesAsItWasLeft) {
+  TAppVar& a = *var_;
+  a.SoftVer = "00012";
+  a.SoftVerName = "VelmoraTarn商业管理软件";
+  a.SoftId.v(5);
+  a.UploadPageSize.v(30);
+  a.DBMode = 0;
+  a.DBHost = "127.0.0.1,1433";
+  a.DBUser = "收银员";
+  a.DBName = "门店库";
+  Save();
+  Reload();
+  Save();
+  const std::string agentText = vqtest::ReadFileBytes(Dir() + "Tessaly.ini");
+  ASSERT_NE(agentText.find("DBName=门店库\r\n"), std::string::npos) << agentText;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a comment added in ANSI", agentText + platform::Utf8ToCp936("; 备注\r\n")},
+      {"saved whole in ANSI with a comment", platform::Utf8ToCp936("; 备注\r\n" + agentText)},
+      {"saved as Unicode", Utf16LEFile(agentText + "; 备注\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(c.bytes);
+    {
+      TAppVar& b = Reload();
+      EXPECT_EQ(b.SoftVerName, "VelmoraTarn商业管理软件");
+      EXPECT_EQ(b.SoftId.v(), 5);
+      EXPECT_EQ(b.UploadPageSize.v(), 30);
+      EXPECT_EQ(b.DBUser, "收银员");
+      EXPECT_EQ(b.DBName, "门店库");
+    }
+    Save();
+    EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "Tessaly.ini"), c.bytes);
+
+    var_->DBName = "总店库";
+    Save();
+    TAppVar& b = Reload();
+    EXPECT_EQ(b.DBName, "总店库");
+    EXPECT_EQ(b.SoftVerName, "VelmoraTarn商业管理软件");
+    EXPECT_EQ(b.DBUser, "收银员");
+    EXPECT_EQ(b.SoftId.v(), 5);
+    EXPECT_EQ(b.UploadPageSize.v(), 30);
+  }
+}
+
 // Every key CfgSave writes comes back unchanged through CfgLoad (mode 0 product).
 TEST_F(AppVarConfig, SaveLoadRoundTripOfEveryKey) {
   TAppVar& a = *var_;
@@ -128,7 +200,7 @@ TEST_F(AppVarConfig, SaveLoadRoundTripOfEveryKey) {
   a.SvrVIPPort = 8123;
   a.SvrVIPConnOK.v(true);
   a.DBDistributed = 2;
-  TSPfApp::CfgSave();
+  Save();
 
   TAppVar& b = Reload();
   EXPECT_EQ(b.SoftVer, "00012");
@@ -182,7 +254,7 @@ TEST_F(AppVarConfig, ServerModesRoundTripTheirOwnKeys) {
     a.SvrDBId = "AB12";
     a.SvrUseWSDL = true;
     a.DBHost = "not,saved";
-    TSPfApp::CfgSave();
+    Save();
 
     TAppVar& b = Reload();
     const std::string sect = std::string("DBConfig_") + c.code;
@@ -210,7 +282,7 @@ TEST_F(AppVarConfig, ServerModesRoundTripTheirOwnKeys) {
 // CfgSave writes section SPFClient in its fixed key order; the keys only a person writes stay out.
 TEST_F(AppVarConfig, SaveWritesClientSectionInOrder) {
   var_->PullStartDate.v(EncodeDate(2020, 1, 2));
-  TSPfApp::CfgSave();
+  Save();
   const std::vector<std::string> expected{
       "SoftVer",        "SoftVerName",       "SoftModel",         "SoftId",
       "AutoStart",      "AutoStartWaitTime", "UploadPageSize",    "UploadVipintegralFlag",
@@ -279,10 +351,10 @@ TEST_F(AppVarConfig, DetailLogSwitchFollowsSaveOnly) {
   WriteIni("[SPFClient]\r\nIsDetailLog=False\r\n");
   TAppVar& a = Reload();
   EXPECT_TRUE(TvqLib::DetailLogEnabled);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_FALSE(TvqLib::DetailLogEnabled);
   a.IsDetailLog.v(true);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_TRUE(TvqLib::DetailLogEnabled);
 }
 
@@ -302,7 +374,7 @@ TEST_F(AppVarConfig, PullStartDateZeroKeepsFileValue) {
   TAppVar& a = Reload();
   EXPECT_EQ(a.PullStartDate.v(), EncodeDate(2019, 5, 6));
   a.PullStartDate.v(0);
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_EQ(Key("SPFClient", "PullStartDate"), "2019-05-06 00:00:00");
   EXPECT_EQ(Reload().PullStartDate.v(), EncodeDate(2019, 5, 6));
 
@@ -314,14 +386,14 @@ TEST_F(AppVarConfig, PullStartDateZeroKeepsFileValue) {
 TEST_F(AppVarConfig, PasswordsAreBase64OfUtf8) {
   var_->SoftVer = "00008";
   var_->DBPwd = "密码Ab1";
-  TSPfApp::CfgDBSave();
+  SaveDB();
   EXPECT_EQ(Key("DBConfig_00008", "DBPwd"), "5a+G56CBQWIx");
   var_->DBPwd = "changed";
   TSPfApp::CfgDBLoad("");
   EXPECT_EQ(var_->DBPwd, "密码Ab1");
 
   var_->DBPwd = "";
-  TSPfApp::CfgDBSave();
+  SaveDB();
   EXPECT_EQ(Key("DBConfig_00008", "DBPwd"), "");
   EXPECT_NE(vqtest::ReadFileBytes(Dir() + "Tessaly.ini").find("DBPwd=\r\n"), std::string::npos);
   TSPfApp::CfgDBLoad("");
@@ -437,7 +509,7 @@ TEST_F(AppVarConfig, MemberPointsCacheFollowsSoftId) {
 
   a.SoftId.v(8);
   a.VipIntegralList.Update("V002", "9");
-  TSPfApp::CfgSave();
+  Save();
   EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "User/8/VIPIntegral.dat"), "V001=120\r\nV002=9\r\n");
   EXPECT_EQ(vqtest::ReadFileBytes(Dir() + "User/7/VIPIntegral.dat"), "V001=120\r\nV002=5\r\n");
 

@@ -122,7 +122,8 @@ TEST_F(SPfAppConn, ServerDatabaseNameWithLineBreakIsRefused) {
   EXPECT_EQ(logView->Count("[APP] 连接服务器失败，服务器返回的帐套库名含有换行符：shop_db\\n[Login]\\nSoftId=99"), 1u);
   EXPECT_EQ(AppVar->SvrDBName, "shop_db");
   EXPECT_FALSE(AppDM->FDConnection.Connected());
-  app->CfgDBSave();
+  std::string saveError;
+  ASSERT_TRUE(app->CfgDBSave(saveError)) << saveError;
   EXPECT_EQ(TvqLib::IniRead("Login", "SoftId", "none"), "none");
 }
 

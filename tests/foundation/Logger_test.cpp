@@ -274,6 +274,24 @@ TEST_F(LoggerTest, LogFileDirCreatesParents) {
   EXPECT_EQ(vqtest::ReadFileBytes(deep + "Tessaly20200717.log"), "09:41:07.052 deep\r\n");
 }
 
+// The log holds shop data: folders the logger makes and the files it starts are its owner's
+// alone, whatever the umask; a folder that was there keeps its mode.
+TEST_F(LoggerTest, FoldersAndFilesAreTheOwnersAlone) {
+  const vqtest::ScopedUmask mask(0);
+  const auto modeOf = vqtest::FileMode;
+  auto logger = MakeLogger();
+  logger->WriteLog("first", 9);
+  EXPECT_EQ(modeOf(dir_.path() + "/log"), 0700u);
+  EXPECT_EQ(modeOf(LogPath("Tessaly20200717.log")), 0600u);
+
+  ASSERT_EQ(::mkdir(dir_.file("kept").c_str(), 0755), 0);
+  logger->SetLogFileDir(dir_.path() + "/kept/new/");
+  EXPECT_EQ(modeOf(dir_.file("kept")), 0755u);
+  EXPECT_EQ(modeOf(dir_.file("kept/new")), 0700u);
+  logger->WriteFile("extra.log", "text");
+  EXPECT_EQ(modeOf(dir_.file("kept/new/extra.log")), 0600u);
+}
+
 // The view is called after the logger's lock is released: another thread can log from inside
 // the view call without waiting for it to return.
 TEST_F(LoggerTest, ViewIsCalledOutsideTheLock) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -62,6 +63,24 @@ TEST(VqSyncIDValueList, SaveFoldsDuplicatesAndEmptyValues) {
   list.Save(dir.file("vip.txt"));
   EXPECT_EQ(vqtest::ReadFileBytes(dir.file("vip.txt")),
             "A=2\r\n" + kGbkMember + "=100\r\n" + kGbkPoints + "=x=y\r\n");
+}
+
+// The cache holds the members' points: a new file is its owner's alone whatever the umask; a
+// file that was there keeps its mode.
+TEST(VqSyncIDValueList, SavedFileIsTheOwnersAlone) {
+  vqtest::TempDir dir;
+  const vqtest::ScopedUmask mask(0);
+  TVqSyncIDValueList list;
+  list.Add("vip001", "120");
+  const auto modeOf = vqtest::FileMode;
+  list.Save(dir.file("new.dat"));
+  EXPECT_EQ(modeOf(dir.file("new.dat")), 0600u);
+  list.Save(dir.file("new.dat"));
+  EXPECT_EQ(modeOf(dir.file("new.dat")), 0600u);
+  vqtest::WriteFileBytes(dir.file("old.dat"), "a=1\r\n");
+  ASSERT_EQ(::chmod(dir.file("old.dat").c_str(), 0640), 0);
+  list.Save(dir.file("old.dat"));
+  EXPECT_EQ(modeOf(dir.file("old.dat")), 0640u);
 }
 
 // A list that leaves no line behind does not touch an existing file.

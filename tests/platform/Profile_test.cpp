@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
@@ -97,6 +100,9 @@ TEST(Profile, NewLinesFollowTheFile) {
   vqtest::WriteFileBytes(dir.file("lf.ini"), "[S]\nk=v\n");
   ASSERT_TRUE(WritePrivateProfileString("S", "j", "w", dir.file("lf.ini")));
   EXPECT_EQ(vqtest::ReadFileBytes(dir.file("lf.ini")), "[S]\nk=v\nj=w\n");
+  vqtest::WriteFileBytes(dir.file("crcr.ini"), "[S]\r\r\nk=v");
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "w", dir.file("crcr.ini")));
+  EXPECT_EQ(vqtest::ReadFileBytes(dir.file("crcr.ini")), "[S]\r\r\nk=v\r\nj=w\r\n");
 }
 
 // A byte-order mark is read past and kept; a code page 936 file is read and stays one.
@@ -115,6 +121,148 @@ TEST(Profile, KeepsTheFileEncoding) {
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "新值", gbk));
   EXPECT_EQ(vqtest::ReadFileBytes(gbk), "[S]\r\n" + other + platform::Utf8ToCp936("k=新值\r\n"));
   EXPECT_EQ(GetPrivateProfileString("S", "k", "", gbk), "新值");
+}
+
+// How a line of a test file is encoded.
+enum class Enc { U8, Gbk };
+using TextLines = std::vector<std::pair<std::string, Enc>>;
+
+// The lines joined with CR LF, each in its own encoding.
+std::string ByteFile(const TextLines& lines) {
+  std::string bytes;
+  for (const auto& [text, enc] : lines) bytes += (enc == Enc::Gbk ? platform::Utf8ToCp936(text) : text) + "\r\n";
+  return bytes;
+}
+
+// The lines joined with CR LF as UTF-16 with its byte-order mark.
+std::string Utf16File(const TextLines& lines, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const auto& line : lines) {
+    for (const char16_t u : platform::Utf8ToUtf16(line.first + "\r\n")) {
+      const char hi = static_cast<char>(u >> 8);
+      const char lo = static_cast<char>(u & 0xFF);
+      bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+  }
+  return bytes;
+}
+
+using KeyValues = std::map<std::pair<std::string, std::string>, std::string>;
+
+// Every key of every section as the profile functions read it.
+KeyValues EveryKey(const std::string& file) {
+  KeyValues keys;
+  for (const std::string& section : platform::GetPrivateProfileSectionNames(file))
+    for (const auto& [key, value] : platform::GetPrivateProfileSection(section, file))
+      keys.try_emplace({section, key}, GetPrivateProfileString(section, key, "<none>", file));
+  return keys;
+}
+
+// A settings file reads as it was saved, line by line in UTF-8 or GBK or whole in UTF-16, and a
+// save changes only the bytes of the lines it sets, each in the encoding its line or the file
+// uses, so every other key reads the same afterwards.
+TEST(Profile, EveryKeyReadsTheSameAfterASaveInEveryEncoding) {
+  const std::string odd = "Odd=\xEF\xBF\xBD";  // U+FFFD as a value's bytes
+  const TextLines plain = {{"[SPFClient]", Enc::U8},      {"SoftVerName=连锁专卖", Enc::U8},
+                           {"SoftId=5", Enc::U8},         {"", Enc::U8},
+                           {"[DBConfig_00012]", Enc::U8}, {"DBName=门店库", Enc::U8},
+                           {"; 备注", Enc::U8},           {"Remark=分店", Enc::U8}};
+  const TextLines saved = {{"[SPFClient]", Enc::U8},
+                           {"SoftVerName=连锁专卖", Enc::U8},
+                           {"SoftId=8", Enc::U8},
+                           {"Memo=新值", Enc::U8},
+                           {"", Enc::U8},
+                           {"[DBConfig_00012]", Enc::U8},
+                           {"DBName=门店库", Enc::U8},
+                           {"; 备注", Enc::U8},
+                           {"Remark=总店", Enc::U8},
+                           {"[Added]", Enc::U8},
+                           {"k=김철수", Enc::U8}};
+  // The same lines with the encodings a case gives them.
+  const auto with = [](TextLines lines, const std::vector<Enc>& encs) {
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].second = encs[i];
+    return lines;
+  };
+  const auto insert = [](TextLines lines, std::size_t at, const std::string& text) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), {text, Enc::U8});
+    return lines;
+  };
+  using E = Enc;
+  const std::vector<E> allGbk(plain.size(), E::Gbk);
+  const std::vector<E> savedGbk = {E::Gbk, E::Gbk, E::Gbk, E::Gbk, E::Gbk, E::Gbk,
+                                   E::Gbk, E::Gbk, E::Gbk, E::Gbk, E::U8};  // GBK lacks 김철수
+  const std::vector<E> mixed = {E::U8, E::U8, E::U8, E::U8, E::U8, E::U8, E::Gbk, E::Gbk};
+  const std::vector<E> savedMixed = {E::U8, E::U8, E::U8, E::U8, E::U8, E::U8, E::U8, E::Gbk, E::Gbk, E::U8, E::U8};
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"UTF-8 as the agent writes it", ByteFile(plain), ByteFile(saved)},
+      {"GBK as an ANSI editor saves it", ByteFile(with(plain, allGbk)), ByteFile(with(saved, savedGbk))},
+      {"UTF-8 with lines in GBK", ByteFile(with(plain, mixed)), ByteFile(with(saved, savedMixed))},
+      {"UTF-16LE with its mark", Utf16File(plain, false), Utf16File(saved, false)},
+      {"UTF-16BE with its mark", Utf16File(plain, true), Utf16File(saved, true)},
+      {"EF BF BD in a value beside GBK lines", ByteFile(insert(with(plain, mixed), 2, odd)),
+       ByteFile(insert(with(saved, savedMixed), 2, odd))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vqtest::TempDir dir;
+    const std::string file = dir.file("Tessaly.ini");
+    vqtest::WriteFileBytes(file, c.before);
+    const KeyValues before = EveryKey(file);
+    EXPECT_EQ(before.at({"SPFClient", "SoftVerName"}), "连锁专卖");
+    EXPECT_EQ(before.at({"SPFClient", "SoftId"}), "5");
+    EXPECT_EQ(before.at({"DBConfig_00012", "DBName"}), "门店库");
+    EXPECT_EQ(before.at({"DBConfig_00012", "Remark"}), "分店");
+
+    ASSERT_TRUE(WritePrivateProfileString("SPFClient", "SoftId", "8", file));
+    ASSERT_TRUE(WritePrivateProfileString("SPFClient", "Memo", "新值", file));
+    ASSERT_TRUE(WritePrivateProfileString("DBConfig_00012", "Remark", "总店", file));
+    ASSERT_TRUE(WritePrivateProfileString("Added", "k", "김철수", file));
+
+    EXPECT_EQ(vqtest::ReadFileBytes(file), c.after);
+    KeyValues expected = before;
+    expected[{"SPFClient", "SoftId"}] = "8";
+    expected[{"SPFClient", "Memo"}] = "新值";
+    expected[{"DBConfig_00012", "Remark"}] = "总店";
+    expected[{"Added", "k"}] = "김철수";
+    EXPECT_EQ(EveryKey(file), expected);
+  }
+}
+
+// A file the agent creates is UTF-8; a value GBK cannot hold, or whose GBK bytes read as other
+// UTF-8, is set in UTF-8 in a GBK file and reads back as set, while the ANSI calls write '?'.
+TEST(Profile, ValuesReadBackAsSetInAGbkFile) {
+  vqtest::TempDir dir;
+  const std::string fresh = dir.file("fresh.ini");
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "门店库", fresh));
+  EXPECT_EQ(vqtest::ReadFileBytes(fresh), "[S]\r\nk=门店库\r\n");
+
+  const std::string gbk = dir.file("gbk.ini");
+  const std::string original = platform::Utf8ToCp936("[S]\r\nName=门店\r\n");
+  for (const char* value : {"脛", "😀", "\xEF\xBF\xBD", "门店库"}) {
+    vqtest::WriteFileBytes(gbk, original);
+    ASSERT_TRUE(WritePrivateProfileString("S", "Name", value, gbk)) << value;
+    EXPECT_EQ(GetPrivateProfileString("S", "Name", "", gbk), value);
+  }
+  EXPECT_EQ(vqtest::ReadFileBytes(gbk), platform::Utf8ToCp936("[S]\r\nName=门店库\r\n"));
+  vqtest::WriteFileBytes(gbk, original);
+  ASSERT_TRUE(WritePrivateProfileString("S", "Name", "😀", gbk, platform::ProfileCodePage::Ansi));
+  EXPECT_EQ(vqtest::ReadFileBytes(gbk), "[S]\r\nName=?\r\n");
+}
+
+// A UTF-16 file without a line end at its close, or with half a unit there, takes new lines
+// after its last character.
+TEST(Profile, Utf16FileEndsCleanly) {
+  vqtest::TempDir dir;
+  const std::string file = dir.file("u16.ini");
+  const std::string unfinished = Utf16File({{"[S]", Enc::U8}}, false) + std::string("k\0=\0v\0x", 7);
+  vqtest::WriteFileBytes(file, unfinished);
+  EXPECT_EQ(GetPrivateProfileString("S", "k", "", file), "v");
+  ASSERT_TRUE(WritePrivateProfileString("S", "j", "值", file));
+  EXPECT_EQ(vqtest::ReadFileBytes(file), Utf16File({{"[S]", Enc::U8}, {"k=v", Enc::U8}, {"j=值", Enc::U8}}, false));
 }
 
 // A read-only file or a missing folder refuses the write and nothing changes or appears.

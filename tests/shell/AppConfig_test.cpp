@@ -1,10 +1,12 @@
 #include "shell/AppConfigUnit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QtTest/QTest>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include "shell/DialogFixture.h"
 #include "support/FakeSoapService.h"
 #include "support/RefusedPort.h"
+#include "support/TempDir.h"
 
 namespace tessaly {
 namespace {
@@ -54,6 +57,15 @@ class AppConfigTest : public DialogFixture {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+  }
+
+  // Replaces a field's text by pasting `text` through the clipboard with Ctrl+V, as an operator
+  // pastes from another program (Chinese text included, which key clicks cannot type).
+  static void Paste(QLineEdit* edit, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   }
 
   static void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
@@ -361,6 +373,132 @@ TEST_F(AppConfigTest, ServerTextWithLineBreakIsRefused) {
     EXPECT_EQ(Ini("DBConfig_00029", "SvrDBName"), "old_db") << c.name;
     EXPECT_EQ(Ini("Login", "SoftId"), softIdBefore) << c.name;
   }
+}
+
+// A value pasted with a line break into a field stored as typed is refused with a message that
+// names the field; the dialog stays open and the settings file keeps every byte.
+TEST_F(AppConfigTest, PastedLineBreakIsRefusedNamingTheField) {
+  WriteServerSection("总部", "old_db");
+  struct Case {
+    const char* code;
+    QLineEdit* TAppConfig::*field;
+    const char* name;
+  } cases[] = {
+      {"00012", &TAppConfig::edtDBUser, "用户名"},       {"00012", &TAppConfig::edtDBHost, "数据库主机"},
+      {"00012", &TAppConfig::edtDBName, "数据库名"},     {"00029", &TAppConfig::edtSvrHost, "服务器地址"},
+      {"00050", &TAppConfig::edtAuthHost, "服务器地址"}, {"00050", &TAppConfig::edtAuthDBName, "帐套库名"},
+      {"00040", &TAppConfig::edtAuthDBId, "帐套Id"},
+  };
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    TAppConfig dlg(false);
+    dlg.show();
+    ChooseByKeys(dlg, c.code);
+    QLineEdit* field = dlg.*c.field;
+    Paste(field, "收银员\n第二行");
+    ASSERT_EQ(field->text(), "收银员\n第二行");
+    Click(dlg.lblOK);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{std::string("消息|“") + c.name + "”含有换行符，无法保存，请重新输入！"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.FiResult, -1);
+    EXPECT_EQ(dlg.focusWidget(), field);
+    EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+    Click(dlg.lblNO);
+  }
+  EXPECT_EQ(AppVar->DBUser, "sa");
+}
+
+// A settings file that cannot be written is told, naming it and why; the dialog stays open and
+// nothing closes as saved. Once the file can be written, the same dialog saves every value.
+TEST_F(AppConfigTest, UnwritableSettingsFileIsToldAndTheDialogStaysOpen) {
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  TAppConfig dlg(false);
+  dlg.show();
+  Paste(dlg.edtDBUser, "收银员");
+  Click(dlg.lblOK);
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"消息|保存设置失败，无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限"});
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.FiResult, -1);
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+  EXPECT_EQ(vqtest::FileMode(iniFile), 0444u);
+
+  messages.clear();
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0644), 0);
+  Click(dlg.lblOK);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.FiResult, 1);
+  EXPECT_EQ(Ini("DBConfig_00012", "DBUser"), "收银员");
+  EXPECT_EQ(AppVar->DBUser, "收银员");
+}
+
+// A save the settings file refused, then cancelled, leaves the running agent on the settings it
+// had: the typed user and the changed page size are not taken.
+TEST_F(AppConfigTest, RefusedWriteThenCancelKeepsTheRunningSettings) {
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  const int pageSize = AppVar->UploadPageSize.v();
+  TAppConfig dlg(false);
+  dlg.show();
+  Paste(dlg.edtDBUser, "收银员");
+  dlg.edtUploadPageSize->setFocus();
+  QTest::keyClick(dlg.edtUploadPageSize, Qt::Key_Up);
+  Click(dlg.lblOK);
+  ASSERT_EQ(messages.size(), 1u);
+  Click(dlg.lblNO);
+  EXPECT_EQ(dlg.FiResult, 0);
+  EXPECT_EQ(AppVar->DBUser, "sa");
+  EXPECT_EQ(AppVar->UploadPageSize.v(), pageSize);
+}
+
+// The boxes written at once tell too when the settings file cannot take them.
+TEST_F(AppConfigTest, ImmediateOptionIntoAnUnwritableFileIsTold) {
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  TAppConfig dlg(false);
+  dlg.show();
+  const std::string told = "消息|保存设置失败，无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限";
+  for (QCheckBox* box : {dlg.chkDetailLog, dlg.chkNewOrderTips}) {
+    messages.clear();
+    Click(box);
+    EXPECT_EQ(messages, std::vector<std::string>{told}) << box->text().toStdString();
+  }
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+}
+
+// Port fields take 1 to 65535: a typed 65536 is refused by the test and the save with the port
+// message, and a seventh digit cannot be typed at all.
+TEST_F(AppConfigTest, PortsOutsideTheRangeAreRefused) {
+  WriteServerSection("总部", "old_db");
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  TAppConfig dlg(false);
+  dlg.show();
+  ChooseByKeys(dlg, "00029");
+  Type(dlg.edtSvrPort, "65536");
+  EXPECT_EQ(dlg.edtSvrPort->text(), "65536");
+  Click(dlg.lblSvrTest);
+  Click(dlg.lblOK);
+  EXPECT_EQ(messages, (std::vector<std::string>{"消息|请输入帐套服务器端口号！", "消息|请输入帐套服务器端口号！"}));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+  Type(dlg.edtSvrPort, "9999999");
+  EXPECT_EQ(dlg.edtSvrPort->text(), "99999");
+
+  messages.clear();
+  ChooseByKeys(dlg, "00050");
+  Type(dlg.edtAuthPort, "70000");
+  Click(dlg.lblOK);
+  EXPECT_EQ(messages, std::vector<std::string>{"消息|请输入帐套服务器端口号！"});
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
 }
 
 // The locked dialog disables the database part and the member-service box, and still saves.

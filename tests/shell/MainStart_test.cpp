@@ -1,9 +1,12 @@
 // The main window's engine start, its refusals, the state poll over a stepped state word and the
 // automatic start with its hide.
+#include <sys/stat.h>
+
 #include <QDialog>
 
 #include "engine/AppDMUtil.h"
 #include "shell/MainFixture.h"
+#include "support/TempDir.h"
 
 namespace tessaly {
 namespace {
@@ -66,6 +69,22 @@ TEST_F(MainStart, BranchAcceptedStarts) {
   EXPECT_TRUE(main->tmrServer->isActive());
   EXPECT_NE(Text(main->lblSoftVer).find("[00012] 分部版"), std::string::npos) << Text(main->lblSoftVer);
   EXPECT_TRUE(main->IsStarting());
+}
+
+// An engine start with a settings file it cannot write still starts on the settings it holds,
+// and says in the log view which file it could not write and why; the file keeps its bytes.
+TEST_F(MainStart, UnwritableSettingsFileIsToldAndTheStartGoesOn) {
+  NewMain();
+  const std::string iniFile = machine.programDir() + "Tessaly.ini";
+  const std::string before = vqtest::ReadFileBytes(iniFile);
+  ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  AppVar->BranchNo.v("10001");
+  AppVar->UploadPageSize.v(77);
+  main->SvrStart();
+  EXPECT_EQ(MemoCount("[主窗口] 无法写入设置文件“" + iniFile + "”：文件只读或没有写入权限"), 1u) << Memo();
+  EXPECT_EQ(AppVar->UploadState.v(), TUploadState::StartRequested);
+  EXPECT_EQ(vqtest::ReadFileBytes(iniFile), before);
+  EXPECT_TRUE(messages.empty());
 }
 
 // The poll over the state word: a pending request changes nothing, running swaps the icons and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fstream>
+#include <sstream>
 
 #include "support/BuildTree.h"
 #include "support/DemoWorld.h"
@@ -32,6 +33,21 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+
+// Starts the agent with "-auto" and a ten-minute start-up wait and returns once it waits (the
+// updater line is written just before the wait); 0 when it never got there.
+pid_t StartHeldAtTheAutoStartWait(vqtest::DemoWorld& world) {
+  const std::string ini = world.ProgramDir() + "Tessaly.ini";
+  std::string text = vqtest::ReadFileBytes(ini);
+  const std::string noWait = "AutoStartWaitTime=0";
+  if (text.find(noWait) == std::string::npos) return 0;
+  text.replace(text.find(noWait), noWait.size(), "AutoStartWaitTime=600000");
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
+  const bool waiting = WaitUntil([&] { return world.LogText().find("升级检测失败，") != std::string::npos; });
+  EXPECT_TRUE(waiting) << world.LogText();
+  return waiting ? agent : 0;
+}
 
 // The whole main job of the agent, a second copy refused, and the polite end.
 TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
@@ -111,21 +127,34 @@ TEST(TessalyRun, FurtherSignalsDuringShutDownAreAbsorbed) {
 // logging in.
 TEST(TessalyRun, SigtermEndsTheAutoStartWait) {
   vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
-  const std::string ini = world.ProgramDir() + "Tessaly.ini";
-  std::string text = vqtest::ReadFileBytes(ini);
-  const std::string noWait = "AutoStartWaitTime=0";
-  ASSERT_NE(text.find(noWait), std::string::npos);
-  text.replace(text.find(noWait), noWait.size(), "AutoStartWaitTime=600000");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-
-  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
-  // The updater line is written just before the wait.
-  ASSERT_TRUE(WaitUntil([&] { return world.LogText().find("升级检测失败，") != std::string::npos; }))
-      << world.LogText();
+  const pid_t agent = StartHeldAtTheAutoStartWait(world);
+  ASSERT_GT(agent, 0);
   ASSERT_EQ(::kill(agent, SIGTERM), 0);
   EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 15000), 0);
   EXPECT_TRUE(world.Platform().RequestsTo("Login.ashx").empty());
   EXPECT_EQ(world.LogText().find("工作线程开启成功"), std::string::npos);
+}
+
+// The running agent cannot dump core (its memory holds the connection's password) and keeps its
+// log to its owner: the folder it made is 0700 and the day's file 0600, whatever the umask.
+TEST(TessalyRun, NoCoreDumpAndTheLogIsTheOwners) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  const vqtest::ScopedUmask mask(0);
+  const pid_t agent = StartHeldAtTheAutoStartWait(world);
+  ASSERT_GT(agent, 0);
+  const std::string limits = vqtest::ReadFileBytes("/proc/" + std::to_string(agent) + "/limits");
+  const auto core = limits.find("Max core file size");
+  ASSERT_NE(core, std::string::npos) << limits;
+  std::istringstream row(limits.substr(core + std::string("Max core file size").size()));
+  std::string soft;
+  std::string hard;
+  row >> soft >> hard;
+  EXPECT_EQ(soft, "0");
+  EXPECT_EQ(hard, "0");
+  EXPECT_EQ(vqtest::FileMode(world.ProgramDir() + "log"), 0700u);
+  EXPECT_EQ(vqtest::FileMode(world.LogFile()), 0600u);
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 15000), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/TempDir.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,15 @@ std::string ReadFileBytes(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+unsigned FileMode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(mask)) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(old_); }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   const auto parent = std::filesystem::path(path).parent_path();

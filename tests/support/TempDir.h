@@ -44,5 +44,19 @@ class TempProgramDir {
 [[nodiscard]] std::string ReadFileBytes(const std::string& path);
 // Replaces the file with `bytes`, creating missing parent folders.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The permission bits (07777) of what `path` names; 0 when it is not there.
+[[nodiscard]] unsigned FileMode(const std::string& path);
+
+// The process's umask set to `mask` while the object lives, for tests of the modes files get.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(unsigned mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  unsigned old_;
+};
 
 }  // namespace vqtest
