@@ -73,6 +73,7 @@ void TSPfApp::CfgLoad() {
 
   a.AutoStartWaitTime = AppIniReadInt(s, "AutoStartWaitTime", 5000);
   a.UploadPageSize.v(AtLeastOne(AppIniReadInt(s, "UploadPageSize", 20)));
+  a.DateLookBackMinutes.v(AtLeastOne(AppIniReadInt(s, "DateLookBackMinutes", 10)));
   a.PullPageSize.v(AtLeastOne(AppIniReadInt(s, "PullPageSize", 10)));
   a.UploadVipintegralFlag.v(AppIniReadInt(s, "UploadVipintegralFlag", 0));
   a.PullSelfCollect.v(AppIniReadBool(s, "PullSelfCollect", true));

@@ -44,8 +44,8 @@ class UploadWorkerDateTest : public UploadWorkerTest {
 };
 
 // A table cut short after page 1, by three failed attempts on page 2 or by a stop during it,
-// keeps the old date between pages: the next cycle still sees a change, sends the rows from the
-// old date on and only then stores the newest date.
+// keeps the old date between pages: the next cycle still sees a change, reads the rows from the
+// old date on, sends those the platform has not accepted yet and only then stores the newest date.
 TEST_F(UploadWorkerDateTest, CutShortTableKeepsTheOldDateUntilItsLastPage) {
   struct Case {
     const char* name;
@@ -79,12 +79,12 @@ TEST_F(UploadWorkerDateTest, CutShortTableKeepsTheOldDateUntilItsLastPage) {
     EXPECT_EQ(Checkpoint("BI", "sys_t_image"), 1);
     EXPECT_EQ(CheckpointDate(), kNoDate);
 
-    // The next cycle finds the table changed and sends it from the old date.
+    // The next cycle finds the table changed and sends what was not accepted yet.
     const std::size_t sent = PostedImages().size();
     RunCycle();
     const auto images = PostedImages();
     EXPECT_EQ(std::vector<int>(images.begin() + static_cast<std::ptrdiff_t>(sent), images.end()),
-              (std::vector<int>{1, 2, 3}));
+              c.stop ? (std::vector<int>{3}) : (std::vector<int>{2, 3}));
     EXPECT_EQ(CheckpointDate(), kNewestDate);
 
     // Up to date now: nothing more is sent.
