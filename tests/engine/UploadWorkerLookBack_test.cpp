@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "UploadWorkerFixture.h"
 #include "foundation/DateTime.h"
+#include "support/FakeTdsServer.h"
 
 namespace tessaly {
 namespace {
@@ -62,28 +64,44 @@ class UploadWorkerLookBackTest : public UploadWorkerTest {
 
 // The agent's clock an hour ahead of the server's for some cycles, then five minutes ahead, then
 // right again, with rows changed before each cycle and 40 s and 100 s after it: every row goes
-// out once, and the checkpoint is the server's time of the last cycle.
+// out once, and the checkpoint is the server's time of the last cycle. Through the test driver
+// and through FreeTDS against the fake TDS server.
 TEST_F(UploadWorkerLookBackTest, AgentClockAheadOfTheServerLosesNoRow) {
-  const double skews[] = {3600, 3600, 3600, 300, 300, 300, 0, 0};
-  std::vector<std::string> items;
-  TDateTime server = start;
-  for (std::size_t k = 0; k < std::size(skews); ++k) {
-    const std::string n = std::to_string(k);
-    Commit("B" + n, server - 30 * kSecond);
-    items.push_back("B" + n);
-    CycleAt(server, server + skews[k] * kSecond);
-    EXPECT_EQ(CheckpointDate(), FormatDateTime(kStamp, server)) << k;
-    Commit("L" + n + "a", server + 40 * kSecond);
-    Commit("L" + n + "b", server + 100 * kSecond);
-    items.push_back("L" + n + "a");
-    items.push_back("L" + n + "b");
-    server += 120 * kSecond;
-  }
-  CycleAt(server, server);
+  for (const bool freeTds : {false, true}) {
+    SCOPED_TRACE(freeTds ? "FreeTDS" : "test driver");
+    const std::string pass = freeTds ? "F" : "D";
+    std::unique_ptr<vqtest::FakeTdsServer> tds;
+    if (freeTds) {
+      tds = std::make_unique<vqtest::FakeTdsServer>(db.DatabasePath());
+      dm.FDConnection.SetParams({"DriverID=MSSQL", std::string("ODBCDriver=") + vqtest::kFreeTdsOdbcDriver,
+                                 "Server=" + tds->Host(), "User_Name=sa", "Password=test", "Database=shop",
+                                 "LoginTimeout=5", "QueryTimeout=20"});
+      workers.clear();
+    }
+    const double skews[] = {3600, 3600, 3600, 300, 300, 300, 0, 0};
+    std::vector<std::string> items;
+    TDateTime now = start + (freeTds ? 1.0 : 0.0);
+    for (std::size_t k = 0; k < std::size(skews); ++k) {
+      const std::string n = pass + std::to_string(k);
+      Commit("B" + n, now - 30 * kSecond);
+      items.push_back("B" + n);
+      CycleAt(now, now + skews[k] * kSecond);
+      EXPECT_EQ(CheckpointDate(), FormatDateTime(kStamp, now)) << k;
+      Commit("L" + n + "a", now + 40 * kSecond);
+      Commit("L" + n + "b", now + 100 * kSecond);
+      items.push_back("L" + n + "a");
+      items.push_back("L" + n + "b");
+      now += 120 * kSecond;
+    }
+    CycleAt(now, now);
 
-  const auto posted = PostedItems();
-  for (const auto& item : items) EXPECT_EQ(posted.count(item) ? posted.at(item) : 0, 1) << item;
-  EXPECT_EQ(posted.size(), items.size());
+    auto posted = PostedItems();
+    for (const auto& item : items) EXPECT_EQ(posted[item], 1) << item;
+    std::size_t ofThisPass = 0;
+    for (const auto& [item, times] : posted) ofThisPass += item.find(pass) == 1 ? 1 : 0;
+    EXPECT_EQ(ofThisPass, items.size());
+    workers.clear();
+  }
 }
 
 // A busy table: rows committed at once beside one stamped the same moment whose transaction
