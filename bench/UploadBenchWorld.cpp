@@ -136,6 +136,7 @@ void TUploadBenchWorld::ServeReply(std::string reply) {
   server_ = std::make_unique<TLeanPlatform>(std::move(reply), kChangeColumn);
   vqtest::WriteFileBytes(machine_.programDir() + "Tessaly.ini",
                          "[SPFClient]\r\nSpfHostUrl=" + server_->BaseUrl() + "\r\n");
+  sdk_.LoadSpfHost();
 }
 
 double TUploadBenchWorld::CommitLatencyMs() {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/AppIniUtil.h"
+#include "engine/AppSvrSDK.h"
 #include "engine/AppUtil.h"
 #include "engine/AppVarUtil.h"
 #include "engine/DMUnit.h"
@@ -113,6 +114,7 @@ void TSPfApp::CfgSave() {
   TvqLib::IniWrite(s, "IsHQBranchTransAll", a.IsHQBranchTransAll.v());
 
   TvqLib::DetailLogEnabled = a.IsDetailLog.v();
+  if (SpfSvrSDK != nullptr) SpfSvrSDK->LoadSpfHost();
 
   SaveVipIntegral(a.SoftId.v());
 
