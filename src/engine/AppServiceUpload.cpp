@@ -163,7 +163,9 @@ std::string TUploadWorker::PassSql(const TTransRow& aRow, const std::string& aTe
 }
 
 bool TUploadWorker::SendRows(const TTransRow& aRow, bool aIsDelete, const TChange& aChange) {
-  if (aRow.TransTag != 1) return UploadTable(aRow, aIsDelete, aChange);
+  // Tables sent once per run write no checkpoint, and member points keep their own memory.
+  if (aRow.TransTag != 1 || IsOnceTable(aRow.TransTable) || platform::SameText(aRow.TransTable, "vipintegral"))
+    return UploadTable(aRow, aIsDelete, aChange);
   TSentRowWindow& window =
       FSentWindows[WindowKey(aIsDelete ? "D-" + aRow.TransType : aRow.TransType, aRow.TableName)];
   const int dropped = window.DropSent(qryData, aChange.LastDate);
