@@ -93,5 +93,34 @@ TEST_F(UploadWorkerDateTest, CutShortTableKeepsTheOldDateUntilItsLastPage) {
   }
 }
 
+// The newest picture date stands still while a picture stamped before it commits late: the table
+// still counts as changed until the window behind the date has been read once after it closed,
+// so the late picture goes out, nothing is sent twice, and afterwards the table is quiet again.
+TEST_F(UploadWorkerDateTest, LatePictureBehindTheNewestDateIsSent) {
+  db.SetGetDate("2024-01-03 10:01:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(CheckpointDate(), kNewestDate);
+
+  // Stamped before the newest date, committed after the cycle's select.
+  ASSERT_TRUE(db.Exec("insert into sys_t_image values(4,'2024-01-03 10:00:00.100')"));
+  db.SetGetDate("2024-01-03 10:02:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(CheckpointDate(), kNewestDate);
+
+  // The window closes (10 minutes after the newest date): read once more, nothing sent again.
+  db.SetGetDate("2024-01-03 10:20:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages().size(), 4U);
+
+  // Then the equal date means no change: the query does not run at all.
+  db.FailStatements("select image_id%", "must not run");
+  db.SetGetDate("2024-01-03 10:21:00.000");
+  RunCycle();
+  EXPECT_EQ(logView->Count("[bi_t_image]查询上传数据失败"), 0U);
+  EXPECT_EQ(PostedImages().size(), 4U);
+}
+
 }  // namespace
 }  // namespace tessaly
