@@ -145,6 +145,7 @@ void TUploadBenchWorld::ServeReply(std::string reply, std::string rowMember) {
   server_ = std::make_unique<TLeanPlatform>(std::move(reply), std::move(rowMember));
   vqtest::WriteFileBytes(machine_.programDir() + "Tessaly.ini",
                          "[SPFClient]\r\nSpfHostUrl=" + server_->BaseUrl() + "\r\n");
+  sdk_.LoadSpfHost();
 }
 
 double TUploadBenchWorld::CommitLatencyMs() {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/AppIniUtil.h"
+#include "engine/AppSvrSDK.h"
 #include "engine/AppUtil.h"
 #include "engine/AppVarUtil.h"
 #include "engine/DMUnit.h"
@@ -117,6 +118,7 @@ void TSPfApp::CfgLoad() {
 
   a.AutoStartWaitTime = AppIniReadInt(s, "AutoStartWaitTime", 5000);
   a.UploadPageSize.v(AtLeastOne(AppIniReadInt(s, "UploadPageSize", 20)));
+  a.DateLookBackMinutes.v(AtLeastOne(AppIniReadInt(s, "DateLookBackMinutes", 10)));
   a.PullPageSize.v(AtLeastOne(AppIniReadInt(s, "PullPageSize", 10)));
   a.UploadVipintegralFlag.v(AppIniReadInt(s, "UploadVipintegralFlag", 0));
   a.PullSelfCollect.v(AppIniReadBool(s, "PullSelfCollect", true));
@@ -157,6 +159,7 @@ bool TSPfApp::CfgSave(std::string& aError) {
   w(s, "IsHQBranchTransAll", a.IsHQBranchTransAll.v());
 
   TvqLib::DetailLogEnabled = a.IsDetailLog.v();
+  if (SpfSvrSDK != nullptr) SpfSvrSDK->LoadSpfHost();
 
   SaveVipIntegral(a.SoftId.v());
 

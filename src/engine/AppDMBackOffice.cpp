@@ -50,6 +50,23 @@ std::string MaxChangeSql(const std::string& aSoftVer, const std::string& aType, 
   return {};
 }
 
+// The first column of the first row as a date-time (a null reads as the zero date-time). A
+// failed query or no row: the zero date-time and *aReadFailed set.
+TDateTime FirstDate(TDM& aDM, const std::string& aSql, std::string& aResult, TDbConnection* aConn,
+                    bool* aReadFailed) {
+  try {
+    TDbQuery qry;
+    if (aDM.SqlOpen(aResult, qry, aSql, aConn)) {
+      if (!qry.Eof()) return qry.IsNull(0) ? 0.0 : qry.AsDateTime(0);
+      aResult = "查询无结果：" + aSql;
+    }
+  } catch (const std::exception& e) {
+    aResult = e.what();
+  }
+  if (aReadFailed != nullptr) *aReadFailed = true;
+  return 0.0;
+}
+
 }  // namespace
 
 int TAppDM::SoftGetRDAKey(std::string& aRDAKey, std::string& /*aMsg*/) {
@@ -110,17 +127,14 @@ int TAppDM::SoftGetTransMaxRecord(std::string& aResult, const std::string& aType
 
 TDateTime TAppDM::SoftGetTransMaxRecordDate(std::string& aResult, const std::string& /*aType*/,
                                             const std::string& /*aTransTable*/, const std::string& aTable,
-                                            TDbConnection* aConn) {
-  if (IsOneOf(AppVar->SoftVer, {"00012", "00008", "00009"}) && platform::SameText(aTable, "sys_t_image")) {
-    try {
-      TDbQuery qry;
-      if (SqlOpen(aResult, qry, "select max(update_time) as max_date from sys_t_image", aConn) && !qry.Eof())
-        return qry.AsDateTime(qry.FieldIndex("max_date"));
-    } catch (const std::exception& e) {
-      aResult = e.what();
-    }
-  }
-  return Now();
+                                            TDbConnection* aConn, bool* aReadFailed) {
+  if (IsOneOf(AppVar->SoftVer, {"00012", "00008", "00009"}) && platform::SameText(aTable, "sys_t_image"))
+    return FirstDate(*this, "select max(update_time) as max_date from sys_t_image", aResult, aConn, aReadFailed);
+  return SoftGetServerTime(aResult, aConn, aReadFailed);
+}
+
+TDateTime TAppDM::SoftGetServerTime(std::string& aResult, TDbConnection* aConn, bool* aReadFailed) {
+  return FirstDate(*this, "select getdate()", aResult, aConn, aReadFailed);
 }
 
 }  // namespace tessaly

@@ -105,10 +105,15 @@ class TAppDM : public TDM {
   // when the product has none for it or the query fails.
   [[nodiscard]] int SoftGetTransMaxRecord(std::string& aResult, const std::string& aType, const std::string& aTable,
                                           TDbConnection* aConn = nullptr);
-  // The newest picture date for sys_t_image of the picture products, else now.
+  // The newest picture date for sys_t_image of the picture products, else the database server's
+  // time (SoftGetServerTime); never the agent's clock. On failure the zero date-time, the reason
+  // in aResult and *aReadFailed set.
   [[nodiscard]] TDateTime SoftGetTransMaxRecordDate(std::string& aResult, const std::string& aType,
                                                     const std::string& aTransTable, const std::string& aTable,
-                                                    TDbConnection* aConn = nullptr);
+                                                    TDbConnection* aConn = nullptr, bool* aReadFailed = nullptr);
+  // The database server's current time ("select getdate()"); failures as above.
+  [[nodiscard]] TDateTime SoftGetServerTime(std::string& aResult, TDbConnection* aConn = nullptr,
+                                            bool* aReadFailed = nullptr);
 
   // --- Back-office server's SOAP service (AppDMSoap.cpp); 1 success, 0 failure with aMsg ---
   // Out parameters set before a failure keep their new values; only 1 vouches for them.

@@ -150,9 +150,20 @@ bool LogSkipped(const TPullRun& aRun, const std::string& aLabel, const std::stri
 // cannot hold.
 [[nodiscard]] bool KeyCanBeHandedOver(const std::string& aKey) { return aKey.find('\0') == std::string::npos; }
 
-// Called right before the store that SkipUnstorable may judge.
+// Called right before a step whose failure is judged (SkipUnstorable, JudgeFailedHandOver).
 void ForgetLastError(const TPullRun& aRun) {
   if (aRun.Conn != nullptr) aRun.Conn->ClearLastError();
+}
+
+// After a failed hand-over. A failure that passes (the link lost or not to be opened again, a
+// deadlock, a time-out) keeps the page incomplete (false), so that the next run asks for the same
+// page, stores the record again and hands it over again; the back office would otherwise never
+// see it. A refusal by the procedure itself would fail again: it stays logged and the checkpoint
+// moves on (true). The line says which of the two it was.
+[[nodiscard]] bool JudgeFailedHandOver(const TPullRun& aRun, const std::string& aLine) {
+  const bool passing = aRun.Conn != nullptr && (!aRun.Conn->Connected() || aRun.Conn->LastErrorPasses());
+  aRun.Log(aLine + (passing ? "（暂时失败，本页将重新拉取并再次转入）" : "（过程拒绝，不再重试）"), true);
+  return !passing;
 }
 
 // The texts and rules in which the two order pulls differ.
@@ -246,10 +257,10 @@ class TDownloadMark {
 
   SetStep(aRun, "同步订单");
   reason.clear();
-  if (AppDM->SoftPostData(reason, softId, sheetNo, aRun.Conn) == 1)
-    aRun.Log(aRun.Prefix + aLabel + aKind.PostOk + sheetNo, true);
-  else
-    aRun.Log(aRun.Prefix + aLabel + aKind.PostFailed + reason, true);
+  ForgetLastError(aRun);
+  if (AppDM->SoftPostData(reason, softId, sheetNo, aRun.Conn) != 1)
+    return JudgeFailedHandOver(aRun, aRun.Prefix + aLabel + aKind.PostFailed + reason);
+  aRun.Log(aRun.Prefix + aLabel + aKind.PostOk + sheetNo, true);
   return true;
 }
 
@@ -436,10 +447,10 @@ void TUploadWorker::PullVipInfo() {
         }
         step = "同步会员";
         reason.clear();
-        if (AppDM->SoftPostVip(reason, aVip.Get<"softid">(), vipNo, &FConn) == 1)
-          Log(run.Prefix + aLabel + "同步会员" + "成功：[" + vipNo + "]" + aVip.Get<"vip_name">(), true);
-        else
-          Log(run.Prefix + aLabel + "同步会员" + "失败：" + reason, true);
+        ForgetLastError(run);
+        if (AppDM->SoftPostVip(reason, aVip.Get<"softid">(), vipNo, &FConn) != 1)
+          return JudgeFailedHandOver(run, run.Prefix + aLabel + "同步会员" + "失败：" + reason);
+        Log(run.Prefix + aLabel + "同步会员" + "成功：[" + vipNo + "]" + aVip.Get<"vip_name">(), true);
         return true;
       });
 }

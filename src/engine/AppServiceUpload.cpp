@@ -47,6 +47,12 @@ constexpr int kAcceptedPauseMs = 300;
 
 [[nodiscard]] std::int64_t Milliseconds(TDateTime aDate) { return std::llround(aDate * 86400000.0); }
 
+// The look-back window of date-mode tables, in days.
+[[nodiscard]] TDateTime LookBackWindow() { return AppVar->DateLookBackMinutes.v() / 1440.0; }
+
+// The window's key: the checkpoint's type and table.
+[[nodiscard]] std::string WindowKey(const std::string& aType, const std::string& aTable) { return aType + '\n' + aTable; }
+
 }  // namespace
 
 bool TUploadWorker::CanUpload(const std::string& aTransType, const std::string& aTransTable, int aSoftDist) const {
@@ -125,18 +131,54 @@ TUploadWorker::TChange TUploadWorker::DetectChange(const TTransRow& aRow, const 
     Log(aRow.Label + "读取传输标记[" + aType + "]失败：" + (dateRead ? changeReason : dateReason), true);
     return change;
   }
-  change.Read = true;
   std::string reason;
   if (aRow.TransTag == 1) {
-    change.NewDate = AppDM->SoftGetTransMaxRecordDate(reason, aType, aRow.TransTable, aChangeTable, &FConn);
+    // The server's time, never the agent's clock, read before the rows: a row committed after
+    // the select then lies after the checkpoint, or within the window behind it.
+    bool failed = false;
+    change.ServerNow = AppDM->SoftGetServerTime(reason, &FConn, &failed);
+    if (!failed)
+      change.NewDate = AppDM->SoftGetTransMaxRecordDate(reason, aType, aRow.TransTable, aChangeTable, &FConn, &failed);
+    if (failed) {
+      Log(aRow.Label + "读取服务器时间失败：" + reason, true);
+      return change;
+    }
     change.NewChange = change.LastChange + 1;
-    change.Changed = Milliseconds(change.NewDate) != Milliseconds(change.LastDate);
+    // A checkpoint that stands still (the newest picture date) still counts as changed until the
+    // window behind it has been read once after it closed: a late commit may hide there.
+    change.Changed = Milliseconds(change.NewDate) != Milliseconds(change.LastDate) ||
+                     !FSentWindows[WindowKey(aType, aRow.TableName)].ReadAfterWindow(change.LastDate, LookBackWindow());
   } else {
     change.NewChange = AppDM->SoftGetTransMaxRecord(reason, aType, aChangeTable, &FConn);
     change.NewDate = GetClock().Now();
     change.Changed = change.LastChange < change.NewChange;
   }
+  change.Read = true;
   return change;
+}
+
+std::string TUploadWorker::PassSql(const TTransRow& aRow, const std::string& aTemplate, const TChange& aChange) const {
+  const TDateTime from = aRow.TransTag == 1 ? std::max(0.0, aChange.LastDate - LookBackWindow()) : aChange.LastDate;
+  return TTransHelper::UploadSqlVarReplace(aTemplate, FBranchNo, aChange.LastChange, from);
+}
+
+bool TUploadWorker::SendRows(const TTransRow& aRow, bool aIsDelete, const TChange& aChange) {
+  // Tables sent once per run write no checkpoint, and member points keep their own memory.
+  if (aRow.TransTag != 1 || IsOnceTable(aRow.TransTable) || platform::SameText(aRow.TransTable, "vipintegral"))
+    return UploadTable(aRow, aIsDelete, aChange);
+  TSentRowWindow& window =
+      FSentWindows[WindowKey(aIsDelete ? "D-" + aRow.TransType : aRow.TransType, aRow.TableName)];
+  const int dropped = window.DropSent(qryData, aChange.LastDate);
+  bool goOn = true;
+  if (qryData.RecordCount() == 0 && dropped > 0) {
+    // Everything read went out before: the checkpoint may move on.
+    FRowSent.clear();
+    FCheckpointStored = StoreCheckpoint(aRow.Label, aRow, aIsDelete, aChange, true);
+  } else {
+    goOn = UploadTable(aRow, aIsDelete, aChange);
+  }
+  window.Settle(FRowSent, FCheckpointStored ? aChange.NewDate : aChange.LastDate, aChange.ServerNow);
+  return goOn;
 }
 
 bool TUploadWorker::DeletePass(const TTransRow& aRow, bool& aFinished) {
@@ -145,8 +187,7 @@ bool TUploadWorker::DeletePass(const TTransRow& aRow, bool& aFinished) {
   const TChange change = DetectChange(aRow, "D-" + aRow.TransType, aRow.Table2Name);
   aFinished = change.Read;
   if (!change.Read || !change.Changed) return true;
-  const std::string sql =
-      TTransHelper::UploadSqlVarReplace(aRow.DeleteSql, FBranchNo, change.LastChange, change.LastDate);
+  const std::string sql = PassSql(aRow, aRow.DeleteSql, change);
   std::string reason;
   if (!AppDM->SqlOpen(reason, qryData, sql, &FConn)) {
     Log(aRow.Label + "查询删除数据失败：" + reason, true);
@@ -154,7 +195,7 @@ bool TUploadWorker::DeletePass(const TTransRow& aRow, bool& aFinished) {
     aFinished = false;
     return true;
   }
-  const bool goOn = UploadTable(aRow, true, change);
+  const bool goOn = SendRows(aRow, true, change);
   aFinished = FTableOk || qryData.RecordCount() == 0;
   return goOn;
 }
@@ -169,20 +210,21 @@ bool TUploadWorker::UpdatePass(const TTransRow& aRow) {
   }
   if (platform::SameText(aRow.TransTable, "vipintegral")) change.Changed = true;
   if (!change.Changed || aRow.UpdateSql.empty()) return true;
-  const std::string sql =
-      TTransHelper::UploadSqlVarReplace(aRow.UpdateSql, FBranchNo, change.LastChange, change.LastDate);
+  const std::string sql = PassSql(aRow, aRow.UpdateSql, change);
   std::string reason;
   if (!AppDM->SqlOpen(reason, qryData, sql, &FConn)) {
     Log(aRow.Label + "查询上传数据失败：" + reason, true);
     Log(aRow.Label + "查询SQL=> " + sql);
     return true;
   }
-  return UploadTable(aRow, false, change);
+  return SendRows(aRow, false, change);
 }
 
 bool TUploadWorker::UploadTable(const TTransRow& aRow, bool aIsDelete, const TChange& aChange) {
   FTableOk = false;
+  FCheckpointStored = false;
   const int rows = qryData.RecordCount();
+  FRowSent.assign(static_cast<std::size_t>(rows), false);
   if (rows == 0) return true;
   FTableOk = true;
   int pageLen = std::max(1, static_cast<int>(AppVar->UploadPageSize.v()));
@@ -218,6 +260,7 @@ bool TUploadWorker::UploadTable(const TTransRow& aRow, bool aIsDelete, const TCh
         accepted = PostPage(pageLabel, text);
       }
       if (!accepted) break;
+      std::fill_n(FRowSent.begin() + first, count, true);
       ApplyVipIntegral(vipChanges);
     }
     if (StopSeen()) {
@@ -246,16 +289,21 @@ bool TUploadWorker::UploadTable(const TTransRow& aRow, bool aIsDelete, const TCh
     FIsVipSrvCfgUploaded = true;
     Log(aRow.Label + "**会员服务器配置只上传一次**");
   }
-  if (FTableOk && !once) {
-    std::string reason;
-    const std::string type = aIsDelete ? "D-" + aRow.TransType : aRow.TransType;
-    const std::string mark = std::to_string(aChange.NewChange);
-    if (AppDM->SetTransRecord(reason, type, aRow.TableName, static_cast<int>(aChange.NewChange), aChange.NewDate,
-                              &FConn))
-      Log(pageLabel + "数据上传完成，更新传输标记[" + mark + "]", true);
-    else
-      Log(pageLabel + "更新传输标记[" + mark + "]失败：" + reason, true);
+  if (FTableOk && !once) FCheckpointStored = StoreCheckpoint(pageLabel, aRow, aIsDelete, aChange, false);
+  return true;
+}
+
+bool TUploadWorker::StoreCheckpoint(const std::string& aLabel, const TTransRow& aRow, bool aIsDelete,
+                                    const TChange& aChange, bool aQuiet) {
+  std::string reason;
+  const std::string type = aIsDelete ? "D-" + aRow.TransType : aRow.TransType;
+  const std::string mark = std::to_string(aChange.NewChange);
+  if (!AppDM->SetTransRecord(reason, type, aRow.TableName, static_cast<int>(aChange.NewChange), aChange.NewDate,
+                             &FConn)) {
+    Log(aLabel + "更新传输标记[" + mark + "]失败：" + reason, true);
+    return false;
   }
+  Log(aLabel + "数据上传完成，更新传输标记[" + mark + "]", !aQuiet);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 
 #include "engine/DbConnection.h"
 #include "engine/DbQuery.h"
+#include "engine/SentRowWindow.h"
 #include "foundation/DateTime.h"
 #include "foundation/VqDataset.h"
 #include "foundation/VqObjectUtil.h"
@@ -95,6 +97,7 @@ class TUploadWorker {
     TDateTime LastDate = 0.0;
     std::int64_t NewChange = 0;
     TDateTime NewDate = 0.0;
+    TDateTime ServerNow = 0.0;  // date mode: the database server's time, read before the rows
   };
   [[nodiscard]] TChange DetectChange(const TTransRow& aRow, const std::string& aType, const std::string& aChangeTable);
   // Both return false when a stop was seen. aFinished: every delete of the table was read and
@@ -102,8 +105,17 @@ class TUploadWorker {
   // row deleted and inserted again would be sent before its older delete.
   bool DeletePass(const TTransRow& aRow, bool& aFinished);
   bool UpdatePass(const TTransRow& aRow);
-  // Pages the rows in qryData; false when a stop was seen.
+  // The text of a pass's template, filled: in date mode :last_date stands the look-back window
+  // behind the checkpoint.
+  [[nodiscard]] std::string PassSql(const TTransRow& aRow, const std::string& aTemplate, const TChange& aChange) const;
+  // Sends the rows in qryData; in date mode only those not sent yet within the look-back window.
+  // False when a stop was seen.
+  bool SendRows(const TTransRow& aRow, bool aIsDelete, const TChange& aChange);
+  // Pages the rows in qryData; false when a stop was seen. Marks FRowSent and FCheckpointStored.
   bool UploadTable(const TTransRow& aRow, bool aIsDelete, const TChange& aChange);
+  // The final checkpoint of a pass; its line goes to the log, or to the detail log when aQuiet.
+  bool StoreCheckpoint(const std::string& aLabel, const TTransRow& aRow, bool aIsDelete, const TChange& aChange,
+                       bool aQuiet);
   // The checkpoint after a page ending before row aNextRow (0-based, < RecordCount): the value
   // of the page's last row, one less when aNextRow holds the same value.
   [[nodiscard]] std::int64_t PageCheckpoint(int aField, int aNextRow);
@@ -163,7 +175,11 @@ class TUploadWorker {
   int FPageCount = 0;
   bool FTableOk = false;
   bool FVipCacheStored = true;  // the points pass of this cycle may post
+  std::vector<bool> FRowSent;      // per row of qryData: its page was accepted
+  bool FCheckpointStored = false;  // the last pass wrote its final checkpoint
   std::string FBranchNo;
+  // What went out of each date-mode pass within the look-back window, by checkpoint type and table.
+  std::map<std::string, TSentRowWindow> FSentWindows;
 
   std::atomic<bool> FTerminated{false};
   std::string FThreadIdText;  // set by the constructor; the thread never reads it

@@ -77,11 +77,21 @@ void TVqSpfSvrSDK::Log(const std::string& aLog, bool aIsLog) {
   TvqLib::Log(aLog.empty() ? aLog : kLogHead + aLog, aIsLog, 9);
 }
 
+TVqSpfSvrSDK::TVqSpfSvrSDK() { LoadSpfHost(); }
+
+void TVqSpfSvrSDK::LoadSpfHost() {
+  std::string host = TvqLib::IniRead(kSectSPFClient, "SpfHostUrl", "");
+  if (host.empty()) {
+    const bool testHost = AppIniReadInt(kSectSPFClient, "IsTestHost", 0) == 1;
+    host = std::string("http://") + kSpfApiHost + (testHost ? ":9104/" : ":9103/");
+  }
+  std::lock_guard lock(FHostLock);
+  FSpfHost = std::move(host);
+}
+
 std::string TVqSpfSvrSDK::GetSpfHost() const {
-  const std::string url = TvqLib::IniRead(kSectSPFClient, "SpfHostUrl", "");
-  if (!url.empty()) return url;
-  const bool testHost = AppIniReadInt(kSectSPFClient, "IsTestHost", 0) == 1;
-  return std::string("http://") + kSpfApiHost + (testHost ? ":9104/" : ":9103/");
+  std::lock_guard lock(FHostLock);
+  return FSpfHost;
 }
 
 std::string TVqSpfSvrSDK::GetSampleUrl(const std::string& aUrl) const {

@@ -7,10 +7,13 @@
 //
 // Base address: a non-empty SPFClient/SpfHostUrl in Tessaly.ini replaces it whole; otherwise
 // "http://" + kSpfApiHost + ":9103/", or ":9104/" when SPFClient/IsTestHost is 1. Both keys are
-// read again for every request.
+// read when the client is made (with the engine object) and again by LoadSpfHost, which saving
+// the settings calls; a request never reads the file.
 //
-// Threads: no state of its own; the uploader, the puller and the UI thread call it at once.
+// Threads: its only state is the base address, under a lock of its own; the uploader, the puller
+// and the UI thread call it at once.
 // Nothing throws: transport errors come back as false (or 0) with the HTTP utility's text.
+#include <mutex>
 #include <string>
 
 #include "foundation/DateTime.h"
@@ -43,11 +46,15 @@ class TLoginRespond : public TVqRespond {
 
 class TVqSpfSvrSDK {
  public:
-  TVqSpfSvrSDK() = default;
+  // Reads the base address (LoadSpfHost).
+  TVqSpfSvrSDK();
   virtual ~TVqSpfSvrSDK() = default;
   TVqSpfSvrSDK(const TVqSpfSvrSDK&) = delete;
   TVqSpfSvrSDK& operator=(const TVqSpfSvrSDK&) = delete;
 
+  // Reads the base address from the settings file again; requests after it use the new one.
+  void LoadSpfHost();
+  // The base address read last.
   [[nodiscard]] std::string GetSpfHost() const;
   // aUrl with the platform host's word masked, for the log.
   [[nodiscard]] std::string GetSampleUrl(const std::string& aUrl) const;
@@ -83,6 +90,9 @@ class TVqSpfSvrSDK {
   [[nodiscard]] int PostSigned(const std::string& aTag, const std::string& aPath, const std::string& aFirstField,
                                const std::string& aJSON, std::string& aRespond) const;
   static void Log(const std::string& aLog, bool aIsLog = false);
+
+  mutable std::mutex FHostLock;
+  std::string FSpfHost;  // guarded by FHostLock
 };
 
 // Created by the engine object after AppVar and freed before it; not owned here.

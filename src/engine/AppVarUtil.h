@@ -82,6 +82,9 @@ class TAppVar {
   TVqSyncInt UploadWaitTime{60};        // worker ticks between upload cycles; never changed
   TVqSyncInt DownloadWaitTime{10};      // worker ticks between pull runs; never changed
   TVqSyncInt UploadPageSize{20};        // at least 1 once the settings are loaded
+  // Minutes behind a date-mode checkpoint that each cycle reads again, so that a row whose
+  // transaction commits this long after stamping it is still sent; at least 1.
+  TVqSyncInt DateLookBackMinutes{10};
   TVqSyncInt UploadVipintegralFlag{0};  // 1: member points are not uploaded
   TVqSyncInt PullPageSize{20};          // the settings' default (10) replaces it on load; at least 1
   TVqSyncBool PullSelfCollect{true};

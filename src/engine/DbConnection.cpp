@@ -91,4 +91,9 @@ void TDbConnection::Query(const std::string& aSql, TDbResult& aResult) {
   Run([&](IDbSession& s) { s.Query(aSql, aResult); });
 }
 
+bool TDbConnection::LastErrorPasses() const {
+  const std::string& st = FLastErrorState;
+  return st.rfind("08", 0) == 0 || st == "40001" || st == "HYT00" || st == "HYT01";
+}
+
 }  // namespace tessaly

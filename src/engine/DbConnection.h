@@ -102,6 +102,9 @@ class TDbConnection {
   // The last error was about the data itself (SQLSTATE class 22: a value too long for its
   // column, no number, no date): running the same statement again cannot succeed.
   [[nodiscard]] bool LastErrorIsData() const { return FLastErrorState.rfind("22", 0) == 0; }
+  // The last error passes with time: the link lost (class 08), a deadlock or serialization
+  // failure (40001) or a time-out (HYT00, HYT01). The same statement may succeed when run again.
+  [[nodiscard]] bool LastErrorPasses() const;
 
  private:
   IDbSession& Session();

@@ -83,6 +83,12 @@ TDateTime TDbQuery::AsDateTime(int aField) const {
   return cell.Type == TDbCell::TType::DateTime ? cell.Float : VarToDateTime(cell.ToVariant());
 }
 
+void TDbQuery::KeepRows(const std::vector<bool>& aKeep) {
+  FResult.KeepRows(aKeep);
+  FRow = 0;
+  FCellsRow = SIZE_MAX;
+}
+
 int TDbQuery::RecordCount() const { return static_cast<int>(FResult.RowCount()); }
 
 void TDbQuery::First() { FRow = 0; }

@@ -36,6 +36,10 @@ class TDbQuery final : public IVqDataset {
   [[nodiscard]] TDateTime AsDateTime(int aField) const override;
 
   [[nodiscard]] int RecordCount() const override;
+  // TDbResult::RowBytes of row aRow (0-based, < RecordCount()).
+  [[nodiscard]] std::string_view RowBytes(int aRow) const { return FResult.RowBytes(static_cast<std::size_t>(aRow)); }
+  // TDbResult::KeepRows; the first kept row becomes current.
+  void KeepRows(const std::vector<bool>& aKeep);
   // Heap bytes of the held rows (TDbResult::HeapBytes).
   [[nodiscard]] std::size_t HeapBytes() const { return FResult.HeapBytes(); }
   void First() override;

@@ -222,6 +222,23 @@ TDbVariant TDbResult::Value(std::size_t aRow, std::size_t aField) const {
   return cell.ToVariant();
 }
 
+std::string_view TDbResult::RowBytes(std::size_t aRow) const {
+  const char* start = RowStart(aRow);
+  const char* p = start;
+  TDbCell cell;
+  for (std::size_t f = 0; f < Fields.size(); ++f) p = DecodeCell(p, cell);
+  return {start, static_cast<std::size_t>(p - start)};
+}
+
+void TDbResult::KeepRows(const std::vector<bool>& aKeep) {
+  std::vector<const char*> kept;
+  for (std::size_t row = 0; row < FRowCount; ++row)
+    if (row < aKeep.size() && aKeep[row]) kept.push_back(RowStart(row));
+  FIndex.clear();
+  FRowCount = 0;
+  for (const char* row : kept) AddRowStart(row);
+}
+
 std::size_t TDbResult::HeapBytes() const {
   std::size_t bytes = FBlocks.capacity() * sizeof(TBlock) + FIndex.capacity() * sizeof(FIndex[0]) +
                       FIndex.size() * kIndexChunk * sizeof(const char*) + Fields.capacity() * sizeof(TDbField);

@@ -64,6 +64,12 @@ class TDbResult {
   void ReadRow(std::size_t aRow, std::vector<TDbCell>& aCells) const;
   // One cell; throws std::out_of_range for a row or field outside the result.
   [[nodiscard]] TDbVariant Value(std::size_t aRow, std::size_t aField) const;
+  // The encoded cells of row aRow (< RowCount()): rows whose fields hold the same values give the
+  // same bytes. Valid as long as the result.
+  [[nodiscard]] std::string_view RowBytes(std::size_t aRow) const;
+  // Keeps, in their order, only the rows whose position aKeep marks (a shorter list drops the
+  // rest). The dropped rows' bytes stay held until the result goes.
+  void KeepRows(const std::vector<bool>& aKeep);
 
   // Bytes of heap this object holds: its blocks, its row index and its field descriptions.
   [[nodiscard]] std::size_t HeapBytes() const;

@@ -54,15 +54,20 @@ bool ConnectionDead(SQLHDBC dbc) {
   return Ok(SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) && dead == SQL_CD_TRUE;
 }
 
+// The server's error number for a deadlock victim. FreeTDS maps no SQLSTATE to it and reports
+// 42000, so the number is what tells it from a refusal.
+constexpr SQLINTEGER kDeadlockVictim = 1205;
+
 // Throws the diagnostic records of the handle as one EDbError. A record of class 08 (lost link)
 // gives the error its SQLSTATE, so that the connection knows to reopen; so does a connection the
 // driver calls dead, since some drivers report the lost link first as HY000 or 01000 and 08S01
-// only at the next call.
+// only at the next call. A deadlock victim's error gets 40001 whatever the driver called it.
 [[noreturn]] void ThrowDiag(SQLSMALLINT type, SQLHANDLE h, const char* call, const TFailContext& ctx = {}) {
   std::string message;
   std::string firstState;
   std::string linkState;
   bool timedOut = false;
+  bool deadlock = false;
   for (SQLSMALLINT i = 1; i <= 32; ++i) {
     SQLWCHAR state[6] = {};
     SQLWCHAR text[2048] = {};
@@ -72,6 +77,7 @@ bool ConnectionDead(SQLHDBC dbc) {
     const std::string st = FromW(state, LenW(state, 5));
     if (firstState.empty()) firstState = st;
     if (linkState.empty() && st.rfind("08", 0) == 0) linkState = st;
+    deadlock = deadlock || native == kDeadlockVictim;
     timedOut = timedOut || st == "HYT00" || st == "HYT01";
     if (!message.empty()) message += "\r\n";
     message += FromW(text, LenW(text, 2047));
@@ -86,7 +92,8 @@ bool ConnectionDead(SQLHDBC dbc) {
     linkState = "08S01";
     message = "the link to the server was lost: " + message;
   }
-  throw EDbError(message, linkState.empty() ? firstState : linkState);
+  if (!linkState.empty()) throw EDbError(message, linkState);
+  throw EDbError(message, deadlock ? std::string("40001") : firstState);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* call, const TFailContext& ctx = {}) {

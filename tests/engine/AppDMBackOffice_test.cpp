@@ -121,9 +121,11 @@ TEST_F(AppDMBackOfficeTest, FailingChangeNumberQuery) {
 }
 
 // The change date is the newest picture date for sys_t_image of the picture products (a null
-// maximum reads as the zero date), and the current time everywhere else or when the query fails.
+// maximum reads as the zero date), and the database server's time everywhere else, never the
+// agent's clock (an hour ahead here). A query that fails, for either, is a failed read.
 TEST_F(AppDMBackOfficeTest, ChangeDate) {
-  const TDateTime now = EncodeDateTime({2024, 7, 1, 12, 0, 0, 250});
+  db.SetGetDate("2024-07-01 11:00:00.125");
+  const auto text = [](TDateTime d) { return FormatDateTime("yyyy-MM-dd hh:nn:ss.zzz", d); };
   appVar.SoftVer = "00012";
   EXPECT_EQ(SqlSent([&] { EXPECT_EQ(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "sys_t_image"), 0.0); }),
             std::vector<std::string>{"select max(update_time) as max_date from sys_t_image"});
@@ -131,16 +133,29 @@ TEST_F(AppDMBackOfficeTest, ChangeDate) {
                          "insert into sys_t_image values(2,'2023-01-01 00:00:00')"));
   for (const char* product : {"00012", "00008", "00009"}) {
     appVar.SoftVer = product;
-    EXPECT_EQ(FormatDateTime("yyyy-MM-dd hh:nn:ss.zzz", dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "SYS_T_IMAGE")),
-              "2024-03-04 05:06:07.089")
+    EXPECT_EQ(text(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "SYS_T_IMAGE")), "2024-03-04 05:06:07.089")
         << product;
-    EXPECT_EQ(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "bi_t_item"), now) << product;
+    EXPECT_EQ(SqlSent([&] {
+                EXPECT_EQ(text(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "bi_t_item")), "2024-07-01 11:00:00.125")
+                    << product;
+              }),
+              std::vector<std::string>{"select getdate()"});
   }
   appVar.SoftVer = "00029";
-  EXPECT_EQ(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "sys_t_image"), now);
-  appVar.SoftVer = "00012";
-  db.FailStatements("%sys_t_image%", "no");
-  EXPECT_EQ(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "sys_t_image"), now);
+  EXPECT_EQ(text(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", "sys_t_image")), "2024-07-01 11:00:00.125");
+  EXPECT_EQ(text(dm.SoftGetServerTime(reason)), "2024-07-01 11:00:00.125");
+
+  for (const char* table : {"sys_t_image", "bi_t_item"}) {
+    SCOPED_TRACE(table);
+    appVar.SoftVer = "00012";
+    db.FailStatements("select %", "the server is busy");
+    bool failed = false;
+    reason.clear();
+    EXPECT_EQ(dm.SoftGetTransMaxRecordDate(reason, "BI", "x", table, nullptr, &failed), 0.0);
+    EXPECT_TRUE(failed);
+    EXPECT_NE(reason.find("the server is busy"), std::string::npos) << reason;
+    db.ClearFailures();
+  }
 }
 
 // The edition is asked of the function only for the distributed products; a failing query

@@ -46,7 +46,12 @@ class AppSvrSDK : public ::testing::Test {
     NetClientMode = 1;
   }
 
-  void SetIni(const std::string& clientKeys) const {
+  // Writes the settings file and reads the address again, as saving the settings does.
+  void SetIni(const std::string& clientKeys) {
+    WriteIni(clientKeys);
+    sdk_.LoadSpfHost();
+  }
+  void WriteIni(const std::string& clientKeys) const {
     vqtest::WriteFileBytes(machine_.programDir() + "Tessaly.ini", "[SPFClient]\r\n" + clientKeys);
   }
   // The one request the server saw.
@@ -157,9 +162,9 @@ TEST_F(AppSvrSDK, RequestValuesAreEscapedOnlyWhereNeeded) {
             R"({"softid":1,"pc_url":"http://h:1/db\"x","pc_key":"k\\","pc_db":"d","oper_status":1})");
 }
 
-// The base address is chosen at every request: the test port only for IsTestHost 1, and a
-// non-empty SpfHostUrl replaces the whole address.
-TEST_F(AppSvrSDK, HostChoicePerRequest) {
+// The base address is read from the settings file when the client is made and when it is told
+// to: the test port only for IsTestHost 1, and a non-empty SpfHostUrl replaces the whole address.
+TEST_F(AppSvrSDK, HostChoiceReadOnLoad) {
   struct Case {
     const char* keys;
     std::string host;
@@ -190,10 +195,18 @@ TEST_F(AppSvrSDK, HostChoicePerRequest) {
   std::string result;
   SetIni("SpfHostUrl=" + server_.baseUrl() + "\r\n");
   EXPECT_TRUE(sdk_.DownloadPOS1(1, "", 10, 0, result));
-  SetIni("IsTestHost=1\r\nSpfHostUrl=" + other.baseUrl() + "\r\n");
+  // A file changed behind the client's back is not read by a request; reading it again is.
+  WriteIni("IsTestHost=1\r\nSpfHostUrl=" + other.baseUrl() + "\r\n");
   EXPECT_TRUE(sdk_.DownloadPOS1(1, "", 10, 0, result));
-  EXPECT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(server_.Requests().size(), 2u);
+  EXPECT_EQ(other.Requests().size(), 0u);
+  sdk_.LoadSpfHost();
+  EXPECT_TRUE(sdk_.DownloadPOS1(1, "", 10, 0, result));
+  EXPECT_EQ(server_.Requests().size(), 2u);
   EXPECT_EQ(other.Requests().size(), 1u);
+  // A new client (the engine object's start) reads the file.
+  WriteIni("SpfHostUrl=" + server_.baseUrl() + "\r\n");
+  EXPECT_EQ(TVqSpfSvrSDK().GetSpfHost(), server_.baseUrl());
 }
 
 // Log addresses hide the platform host's word; other addresses pass unchanged.

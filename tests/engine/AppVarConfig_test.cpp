@@ -92,6 +92,7 @@ TEST_F(AppVarConfig, NoSettingsFileGivesDefaults) {
   EXPECT_FALSE(a.AutoStart);
   EXPECT_EQ(a.AutoStartWaitTime, 5000);
   EXPECT_EQ(a.UploadPageSize.v(), 20);
+  EXPECT_EQ(a.DateLookBackMinutes.v(), 10);
   EXPECT_EQ(a.PullPageSize.v(), 10);  // the file's default replaces the object's 20
   EXPECT_EQ(a.UploadVipintegralFlag.v(), 0);
   EXPECT_TRUE(a.PullSelfCollect.v());
@@ -315,21 +316,24 @@ TEST_F(AppVarConfig, BooleanForms) {
   }
 }
 
-// Hand-edited page sizes below 1 load as 1 (they divide the work into pages); unreadable ones
-// give the default.
+// Hand-edited page sizes and look-back windows below 1 load as 1 (the sizes divide the work into
+// pages; a window of none would lose late commits); unreadable ones give the default.
 TEST_F(AppVarConfig, PageSizesAreAtLeastOne) {
   struct Case {
     const char* text;
     int upload;
     int pull;
+    int lookBack;
   };
-  for (const Case& c : {Case{"0", 1, 1}, Case{"-5", 1, 1}, Case{"7", 7, 7}, Case{"abc", 20, 10}, Case{"", 20, 10},
-                        Case{"99999999999", 20, 10}}) {
+  for (const Case& c : {Case{"0", 1, 1, 1}, Case{"-5", 1, 1, 1}, Case{"7", 7, 7, 7}, Case{"abc", 20, 10, 10},
+                        Case{"", 20, 10, 10}, Case{"99999999999", 20, 10, 10}}) {
     SCOPED_TRACE(c.text);
-    WriteIni(std::string("[SPFClient]\r\nUploadPageSize=") + c.text + "\r\nPullPageSize=" + c.text + "\r\n");
+    WriteIni(std::string("[SPFClient]\r\nUploadPageSize=") + c.text + "\r\nPullPageSize=" + c.text +
+             "\r\nDateLookBackMinutes=" + c.text + "\r\n");
     TAppVar& a = Reload();
     EXPECT_EQ(a.UploadPageSize.v(), c.upload);
     EXPECT_EQ(a.PullPageSize.v(), c.pull);
+    EXPECT_EQ(a.DateLookBackMinutes.v(), c.lookBack);
   }
 }
 

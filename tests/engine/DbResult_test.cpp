@@ -82,6 +82,47 @@ TEST(DbResult, ValuesComeBackAsTheyWentIn) {
   EXPECT_THROW((void)result.Value(0, 3), std::out_of_range);
 }
 
+// A row's bytes are equal exactly when all its values are (a value moved to another field, a
+// text one byte longer or a NUL inside differ), and kept rows stay whole and in order across
+// index chunks, the query starting again at the first kept row.
+TEST(DbResult, RowBytesAndKeptRows) {
+  TDbResult result;
+  result.Fields = {{"a", TVqFieldKind::Other}, {"b", TVqFieldKind::Other}};
+  const std::vector<std::pair<TDbVariant, TDbVariant>> rows = {
+      {std::int64_t{1}, std::string("x")}, {std::string("x"), std::int64_t{1}}, {std::int64_t{1}, std::string("x")},
+      {std::int64_t{1}, std::string("x\0", 2)}, {std::int64_t{1}, TDbVariant{}}, {std::int64_t{1}, std::string()}};
+  for (const auto& [a, b] : rows) {
+    result.AddValue(a);
+    result.AddValue(b);
+    result.EndRow();
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      EXPECT_EQ(result.RowBytes(i) == result.RowBytes(j), i == j || (i + j == 2 && i != 1)) << i << "," << j;
+
+  TDbQuery qry;
+  TDbResult many;
+  many.Fields = {{"n", TVqFieldKind::Int32}};
+  for (int n = 0; n < 3000; ++n) {
+    many.AddInt(n);
+    many.EndRow();
+  }
+  qry.Open(std::move(many));
+  qry.MoveToRow(2000);
+  std::vector<bool> keep(3000);
+  for (int n = 0; n < 3000; ++n) keep[static_cast<std::size_t>(n)] = n % 3 == 1;
+  qry.KeepRows(keep);
+  ASSERT_EQ(qry.RecordCount(), 1000);
+  EXPECT_EQ(qry.AsInt64(0), 1);
+  for (int row = 0; row < 1000; ++row) {
+    qry.MoveToRow(row);
+    ASSERT_EQ(qry.AsInt64(0), 3 * row + 1);
+  }
+  qry.KeepRows({});
+  EXPECT_EQ(qry.RecordCount(), 0);
+  EXPECT_TRUE(qry.Eof());
+}
+
 // A row with too few or too many cells is refused and leaves no trace; the next row is whole.
 TEST(DbResult, RowOfTheWrongWidthIsRefused) {
   TDbResult result;

@@ -44,8 +44,8 @@ class UploadWorkerDateTest : public UploadWorkerTest {
 };
 
 // A table cut short after page 1, by three failed attempts on page 2 or by a stop during it,
-// keeps the old date between pages: the next cycle still sees a change, sends the rows from the
-// old date on and only then stores the newest date.
+// keeps the old date between pages: the next cycle still sees a change, reads the rows from the
+// old date on, sends those the platform has not accepted yet and only then stores the newest date.
 TEST_F(UploadWorkerDateTest, CutShortTableKeepsTheOldDateUntilItsLastPage) {
   struct Case {
     const char* name;
@@ -79,18 +79,47 @@ TEST_F(UploadWorkerDateTest, CutShortTableKeepsTheOldDateUntilItsLastPage) {
     EXPECT_EQ(Checkpoint("BI", "sys_t_image"), 1);
     EXPECT_EQ(CheckpointDate(), kNoDate);
 
-    // The next cycle finds the table changed and sends it from the old date.
+    // The next cycle finds the table changed and sends what was not accepted yet.
     const std::size_t sent = PostedImages().size();
     RunCycle();
     const auto images = PostedImages();
     EXPECT_EQ(std::vector<int>(images.begin() + static_cast<std::ptrdiff_t>(sent), images.end()),
-              (std::vector<int>{1, 2, 3}));
+              c.stop ? (std::vector<int>{3}) : (std::vector<int>{2, 3}));
     EXPECT_EQ(CheckpointDate(), kNewestDate);
 
     // Up to date now: nothing more is sent.
     RunCycle();
     EXPECT_EQ(PostedImages().size(), images.size());
   }
+}
+
+// The newest picture date stands still while a picture stamped before it commits late: the table
+// still counts as changed until the window behind the date has been read once after it closed,
+// so the late picture goes out, nothing is sent twice, and afterwards the table is quiet again.
+TEST_F(UploadWorkerDateTest, LatePictureBehindTheNewestDateIsSent) {
+  db.SetGetDate("2024-01-03 10:01:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(CheckpointDate(), kNewestDate);
+
+  // Stamped before the newest date, committed after the cycle's select.
+  ASSERT_TRUE(db.Exec("insert into sys_t_image values(4,'2024-01-03 10:00:00.100')"));
+  db.SetGetDate("2024-01-03 10:02:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(CheckpointDate(), kNewestDate);
+
+  // The window closes (10 minutes after the newest date): read once more, nothing sent again.
+  db.SetGetDate("2024-01-03 10:20:00.000");
+  RunCycle();
+  EXPECT_EQ(PostedImages().size(), 4U);
+
+  // Then the equal date means no change: the query does not run at all.
+  db.FailStatements("select image_id%", "must not run");
+  db.SetGetDate("2024-01-03 10:21:00.000");
+  RunCycle();
+  EXPECT_EQ(logView->Count("[bi_t_image]查询上传数据失败"), 0U);
+  EXPECT_EQ(PostedImages().size(), 4U);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct FakeTdsServer::Conn {
 namespace {
 
 constexpr int kPollMs = 50;
+constexpr int kDeadlockVictim = 1205;  // the server's error number for a deadlock victim
 
 // Waits until `fd` is readable; false when the server stops first.
 bool WaitReadable(int fd, const std::atomic<bool>& stop) {
@@ -303,7 +304,9 @@ bool FakeTdsServer::Batch(Conn& c, const std::string& sql) {
       tds::Done(w, static_cast<std::uint16_t>(more | (r.count >= 0 ? tds::kDoneCount : 0)),
                 r.count >= 0 ? static_cast<std::uint64_t>(r.count) : 0);
     } else {
-      tds::Message(w, true, r.error.native > 0 ? r.error.native : 50000, 1, 16, r.error.message);
+      // A deadlock victim is told with severity 13, as the server tells it.
+      const std::uint8_t severity = r.error.native == kDeadlockVictim ? 13 : 16;
+      tds::Message(w, true, r.error.native > 0 ? r.error.native : 50000, 1, severity, r.error.message);
       tds::Done(w, more | tds::kDoneError, 0);
     }
   }

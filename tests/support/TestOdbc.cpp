@@ -206,8 +206,12 @@ void TestOdbc::SetScalarText(const std::string& name, const std::optional<std::s
 
 void TestOdbc::FailProcedure(const std::string& proc, const std::string& message,
                              const std::optional<std::string>& argsLike, const std::string& sqlstate) {
-  MustRun(path_, "INSERT INTO vq_test_proc_fail(proc_name, args_like, message, sqlstate) VALUES(?1, ?2, ?3, ?4)",
-          {proc, argsLike, message, sqlstate});
+  // The server's number of a deadlock, by which FreeTDS tells it (40001) from other errors.
+  const std::string native = sqlstate == "40001" ? "1205" : "50000";
+  MustRun(path_,
+          "INSERT INTO vq_test_proc_fail(proc_name, args_like, message, sqlstate, native) "
+          "VALUES(?1, ?2, ?3, ?4, CAST(?5 AS INTEGER))",
+          {proc, argsLike, message, sqlstate, native});
 }
 
 void TestOdbc::FailStatements(const std::string& sqlLike, const std::string& message, const std::string& sqlstate) {

@@ -65,7 +65,10 @@ class TestOdbc {
   // The server clock of getdate(), "yyyy-MM-dd hh:mm:ss.zzz".
   void SetGetDate(const std::string& stamp) { SetScalarText("getdate", stamp); }
 
-  // exec of `proc` (with arguments LIKE `argsLike`, any when nullopt) fails with `message`.
+  // exec of `proc` (with arguments LIKE `argsLike`, any when nullopt) fails with `message`. A
+  // passing state fails as the server does: 40001 a deadlock victim (transaction rolled back,
+  // error 1205 through the fake TDS server), class 08 a lost link, HYT00 a time-out (through the
+  // fake TDS server a time-out is its StallStatement fault).
   void FailProcedure(const std::string& proc, const std::string& message,
                      const std::optional<std::string>& argsLike = {}, const std::string& sqlstate = "42000");
   // Every statement whose text is LIKE `sqlLike` fails with `message`. The texts matched, each as

@@ -63,6 +63,7 @@ class WorkerFixture : public ::testing::Test {
     std::setlocale(LC_ALL, "C.UTF-8");
     tessaly::NetClientMode = 0;
     WriteFileBytes(machine.programDir() + "Tessaly.ini", "[SPFClient]\r\nSpfHostUrl=" + server.baseUrl() + "\r\n");
+    sdk.LoadSpfHost();
     logger = std::make_unique<tessaly::TLogger>();
     logger->SetLogFilenamePer("Tessaly");
     logger->SetEnabled(true);

@@ -210,7 +210,7 @@ void Session::DelayIfAsked(const std::string& text) {
 // compound statement fails whole (a run-time error: the batch goes on) and none of its parts runs.
 bool Session::RunNode(const Node& n, std::vector<Result>& out) {
   DelayIfAsked(n.text);
-  if (ForcedFailure(n.text, out)) return true;
+  if (ForcedFailure(n.text, out)) return ContinueAfterFailure(out.back().error.state);
   switch (n.kind) {
     case Node::Kind::Simple: return RunSimple(n, out);
     case Node::Kind::If: return RunIf(n, out);
@@ -311,8 +311,22 @@ bool Session::RunExec(const Node& n, std::vector<Result>& out) {
         "SELECT message, sqlstate, native FROM vq_test_proc_fail WHERE proc_name=?1 AND (args_like IS NULL OR ?2 LIKE "
         "args_like) ORDER BY rowid LIMIT 1",
         {n.name, n.args}, &rows);
-  if (!rows.empty()) out.push_back(ErrorResult({rows[0][1].s, static_cast<int>(rows[0][2].i), rows[0][0].s}));
-  return true;
+  if (rows.empty()) return true;
+  const Diag failure{rows[0][1].s, static_cast<int>(rows[0][2].i), rows[0][0].s};
+  out.push_back(ErrorResult(failure));
+  return ContinueAfterFailure(failure.state);
+}
+
+// A passing failure ends the batch as the server ends it: a deadlock victim's transaction is
+// rolled back whole, a lost link takes the session (and its transaction) with it, and a cancel
+// after a time-out leaves the transaction open. Any other error is reported and the batch goes on.
+bool Session::ContinueAfterFailure(const std::string& state) {
+  const bool deadlock = state == "40001";
+  const bool linkLost = state.rfind("08", 0) == 0;
+  if (!deadlock && !linkLost && state != "HYT00" && state != "HYT01") return true;
+  if ((deadlock || linkLost) && !sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  if (linkLost) dead_ = true;
+  return false;
 }
 
 bool Session::RunModule(const Node& n, std::vector<Result>& out) {

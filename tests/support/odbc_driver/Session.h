@@ -9,7 +9,10 @@
 //   vq_test_exec_log(seq, proc_name, args, autocommit)  every exec of a procedure, in order; the
 //                                                row belongs to the caller's transaction
 //   vq_test_proc_fail(proc_name, args_like, message, sqlstate, native)  exec of that procedure
-//                                                (arguments LIKE args_like, NULL = any) fails
+//                                                (arguments LIKE args_like, NULL = any) fails;
+//                                                40001 (deadlock) rolls the transaction back and
+//                                                ends the batch, class 08 kills the session, and
+//                                                HYT00/HYT01 (a cancelled time-out) end the batch
 //   vq_test_fail(sql_like, message, sqlstate, native)  any statement whose text (as received, blanks
 //                                                at its ends trimmed) is LIKE sql_like fails: a
 //                                                simple statement, an exec, a create/alter of a
@@ -96,6 +99,8 @@ class Session {
   bool RunIf(const Node& n, std::vector<Result>& out);
   bool RunExec(const Node& n, std::vector<Result>& out);
   bool RunModule(const Node& n, std::vector<Result>& out);
+  // After a forced failure of SQLSTATE `state`: false when the batch ends there.
+  bool ContinueAfterFailure(const std::string& state);
   Diag TakeDiag(bool compiling);
 
   sqlite3* db_ = nullptr;
