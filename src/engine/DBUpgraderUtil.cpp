@@ -119,7 +119,7 @@ bool TAppDM::UpgradeAccountSet(const std::string& aName, std::string& aErro) {
       const std::string script = qry.AsString(col[4]);
       Log("正在升级“" + qry.AsString(col[1]) + "”“" + object + "”...");
       if (!UpgradeObject(qry.AsString(col[3]), script, object, aErro)) {
-        Log("升级失败：" + aErro + "\r\n" + script);
+        TvqLib::LogLines({"[DM] 升级失败：" + aErro, script});
         ok = false;
         break;
       }

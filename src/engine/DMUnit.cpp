@@ -31,7 +31,7 @@ class TStatementTimer {
 };
 
 void LogError(const char* aOperation, const std::string& aMessage, const std::string& aSql) {
-  TvqLib::Log(std::string("[DM]") + aOperation + " ERRO：" + aMessage + "\r\n" + aSql);
+  TvqLib::LogLines({std::string("[DM]") + aOperation + " ERRO：" + aMessage, aSql});
 }
 
 bool HasFolderPart(const std::string& aPath) { return aPath.find('/') != std::string::npos; }
