@@ -2,6 +2,7 @@
 #include "shell/DbQueryModel.h"
 
 #include "engine/DbQuery.h"
+#include "foundation/ui/VqLabel.h"
 
 namespace tessaly {
 
@@ -39,7 +40,9 @@ int TDbQueryModel::columnCount(const QModelIndex& aParent) const {
 
 QVariant TDbQueryModel::data(const QModelIndex& aIndex, int aRole) const {
   if (!aIndex.isValid() || (aRole != Qt::DisplayRole && aRole != Qt::ToolTipRole)) return {};
-  return FRows[static_cast<std::size_t>(aIndex.row())][aIndex.column()];
+  const QString& value = FRows[static_cast<std::size_t>(aIndex.row())][aIndex.column()];
+  // A tooltip would draw a value holding HTML as rich text.
+  return aRole == Qt::ToolTipRole ? PlainToolTip(value) : value;
 }
 
 QVariant TDbQueryModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {
