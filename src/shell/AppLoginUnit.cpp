@@ -129,7 +129,7 @@ void TAppLogin::SetHintText(const QString& aText) {
   int grow = height - kHintHeight;
   if (const QScreen* screen = this->screen())
     grow = std::min(grow, std::max(0, screen->availableGeometry().height() - kHeight));
-  lblHint->setFixedHeight(kHintHeight + grow);
+  lblHint->setGeometry(kHintLeft, kHintTop, kHintWidth, kHintHeight + grow);
   resize(kWidth, kHeight + grow);
   lblHint->repaint();
 }
