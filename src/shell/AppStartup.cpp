@@ -78,10 +78,10 @@ bool TAppStartup::CreateEngine() {
     return false;
   }
   SPfApp = FEngine.get();
+  FEngine->Init();
   // From the settings just loaded, before the login: a switch left on until the first save
   // would write the login request of a shop that asked for no detail.
   TvqLib::DetailLogEnabled = AppVar->IsDetailLog.v();
-  FEngine->Init();
   Skin.LoadSkin("skyblue");
   return true;
 }

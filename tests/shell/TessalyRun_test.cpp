@@ -62,6 +62,14 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
   };
   ASSERT_TRUE(WaitUntil([&] { return ordersHandedOver() == 2; }));
 
+  // The log holds neither the operator's password nor the hash the platform received.
+  const std::string login = world.Platform().RequestsTo("Login.ashx").front().field("json");
+  const std::size_t hashAt = login.find("\"oper_pw\":\"");
+  ASSERT_NE(hashAt, std::string::npos);
+  const std::string hash = login.substr(hashAt + 11, 32);
+  EXPECT_EQ(world.LogText().find(hash), std::string::npos);
+  EXPECT_NE(world.LogText().find("\"oper_pw\":\"***\""), std::string::npos) << world.LogText();
+
   // A second copy of the same program ends at once, writing nothing anywhere.
   const std::string secondOutput = world.ProgramDir() + "second.out";
   const pid_t second = world.StartAgent({"-auto"}, kOffscreen, secondOutput);
@@ -76,6 +84,27 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
   const std::string log = world.LogText();
   EXPECT_EQ(Count(log, "[工作线程] 工作线程已结束."), 2u);
   EXPECT_EQ(Count(log, "[工作线程] 释放成功："), 2u);
+}
+
+// A shop that asked for no detailed logging gets none from the start: the login request, sent
+// before any settings save, is not logged.
+TEST(TessalyRun, NoDetailLogBeforeTheFirstSave) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  const std::string ini = world.ProgramDir() + "Tessaly.ini";
+  std::string text = vqtest::ReadFileBytes(ini);
+  const std::string detail = "IsDetailLog=1";
+  ASSERT_NE(text.find(detail), std::string::npos);
+  text.replace(text.find(detail), detail.size(), "IsDetailLog=0");
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+
+  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
+  ASSERT_TRUE(WaitUntil([&] { return world.LogText().find("运行中...") != std::string::npos; })) << world.LogText();
+  EXPECT_EQ(world.Platform().RequestsTo("Login.ashx").size(), 1u);
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 60000), 0);
+  const std::string log = world.LogText();
+  EXPECT_EQ(log.find("[登录]请求"), std::string::npos) << log;
+  EXPECT_EQ(log.find("oper_pw"), std::string::npos) << log;
 }
 
 // SIGINT (Ctrl-C) ends a running agent the same polite way.
