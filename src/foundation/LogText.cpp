@@ -114,7 +114,8 @@ std::string MaskLogSecrets(std::string_view aText) {
     out.append(aText.substr(copied, value->Begin - copied)).append("***");
     copied = value->End;
     if (copied >= aText.size()) break;
-    at = copied;  // a closing quote, or the delimiter after a bare value
+    // Resumed at the closing quote itself: in a broken text it may open the next member.
+    at = copied - 1;
   }
   out.append(aText.substr(std::min(copied, aText.size())));
   return out;
