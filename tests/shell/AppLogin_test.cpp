@@ -44,6 +44,11 @@ class AppLoginTest : public DialogFixture {
   }
 };
 
+// A tooltip's text as the tooltip shows it: rich text when Qt takes it for such, else as it is.
+QString ShownToolTip(const QString& aTip) {
+  return Qt::mightBeRichText(aTip) ? QTextDocumentFragment::fromHtml(aTip).toPlainText() : aTip;
+}
+
 struct RememberCase {
   std::string Login;
   bool Ticked;
@@ -234,7 +239,7 @@ TEST_F(AppLoginTest, ForgedRefusalShowsItsCharacters) {
   ASSERT_EQ(server.RequestsTo(kLoginPath).size(), 1u);
   EXPECT_EQ(dlg.lblHint->text().toStdString(), forged.Text);
   EXPECT_EQ(dlg.lblHint->textFormat(), Qt::PlainText);
-  EXPECT_EQ(QTextDocumentFragment::fromHtml(dlg.lblHint->toolTip()).toPlainText().toStdString(), forged.Text);
+  EXPECT_EQ(ShownToolTip(dlg.lblHint->toolTip()).toStdString(), forged.Text);
   EXPECT_FALSE(vqtest::ForgedMarkup::Drawn(dlg.grab().toImage()));
   EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_forged_refusal").empty());
 }
@@ -302,6 +307,16 @@ TEST_F(AppLoginTest, CloseMarkReadsOnTheBanner) {
   EXPECT_EQ(dlg.lblClose->palette().color(QPalette::Active, QPalette::WindowText), mark);
   EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_close_mark").empty());
   Skin.LoadSkin("");
+}
+
+// A database name longer than the 软件帐套 line can show is whole in its tooltip.
+TEST_F(AppLoginTest, LongDatabaseNameIsWholeInTheTooltip) {
+  AppVar->DBName = "D:\\门店数据\\" + std::string(200, 'n') + "\\<backoffice>.mdf";
+  TAppLogin dlg;
+  dlg.show();
+  EXPECT_GT(dlg.lblSoftVer->sizeHint().width(), dlg.lblSoftVer->width());
+  const QString tip = ShownToolTip(dlg.lblSoftVer->toolTip());
+  EXPECT_NE(tip.toStdString().find(AppVar->DBName), std::string::npos) << tip.toStdString();
 }
 
 // Screenshot of the login dialog.
