@@ -31,6 +31,16 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Replaces the line `from` of the demo's Tessaly.ini by `to`.
+void ReplaceInIni(const vqtest::DemoWorld& aWorld, const std::string& aFrom, const std::string& aTo) {
+  const std::string ini = aWorld.ProgramDir() + "Tessaly.ini";
+  std::string text = vqtest::ReadFileBytes(ini);
+  const std::size_t at = text.find(aFrom);
+  ASSERT_NE(at, std::string::npos) << aFrom;
+  text.replace(at, aFrom.size(), aTo);
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+}
+
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 // The whole main job of the agent, a second copy refused, and the polite end.
@@ -90,12 +100,7 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
 // before any settings save, is not logged.
 TEST(TessalyRun, NoDetailLogBeforeTheFirstSave) {
   vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
-  const std::string ini = world.ProgramDir() + "Tessaly.ini";
-  std::string text = vqtest::ReadFileBytes(ini);
-  const std::string detail = "IsDetailLog=1";
-  ASSERT_NE(text.find(detail), std::string::npos);
-  text.replace(text.find(detail), detail.size(), "IsDetailLog=0");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  ReplaceInIni(world, "IsDetailLog=1", "IsDetailLog=0");
 
   const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
   ASSERT_TRUE(WaitUntil([&] { return world.LogText().find("运行中...") != std::string::npos; })) << world.LogText();
@@ -140,12 +145,7 @@ TEST(TessalyRun, FurtherSignalsDuringShutDownAreAbsorbed) {
 // logging in.
 TEST(TessalyRun, SigtermEndsTheAutoStartWait) {
   vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
-  const std::string ini = world.ProgramDir() + "Tessaly.ini";
-  std::string text = vqtest::ReadFileBytes(ini);
-  const std::string noWait = "AutoStartWaitTime=0";
-  ASSERT_NE(text.find(noWait), std::string::npos);
-  text.replace(text.find(noWait), noWait.size(), "AutoStartWaitTime=600000");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  ReplaceInIni(world, "AutoStartWaitTime=0", "AutoStartWaitTime=600000");
 
   const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
   // The updater line is written just before the wait.
