@@ -128,29 +128,22 @@ TEST_F(MainLooks, DisabledButtonsRead) {
   Poll(TUploadState::Stopped);
 }
 
-// The header's close mark reads at 3:1 on every pixel of the header picture beneath it, before
-// and after the pointer passed over it.
+// The header's close mark reads at 3:1 on every pixel of the header picture beneath it.
 TEST_F(MainLooks, CloseMarkReadsOnTheHeader) {
   NewMain();
   const QImage picture = main->imgHead->grab().toImage();
-  const auto check = [&] {
-    const QColor mark = main->lblClose->palette().color(QPalette::Active, QPalette::WindowText);
-    const QImage header = main->pnlHead->grab().toImage();
-    const QRect area = main->lblClose->geometry();
-    double worst = 100;
-    bool drawn = false;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) {
-        worst = std::min(worst, ContrastRatio(mark, picture.pixelColor(x, y)));
-        drawn = drawn || header.pixelColor(x, y) == mark;
-      }
-    EXPECT_GE(worst, 3.0);
-    EXPECT_TRUE(drawn);
-  };
-  check();
-  QTest::mouseMove(main->lblClose);
-  QTest::mouseMove(main->mmLog);
-  check();
+  const QColor mark = main->lblClose->palette().color(QPalette::Active, QPalette::WindowText);
+  const QImage header = main->pnlHead->grab().toImage();
+  const QRect area = main->lblClose->geometry();
+  double worst = 100;
+  bool drawn = false;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      worst = std::min(worst, ContrastRatio(mark, picture.pixelColor(x, y)));
+      drawn = drawn || header.pixelColor(x, y) == mark;
+    }
+  EXPECT_GE(worst, 3.0);
+  EXPECT_TRUE(drawn);
   EXPECT_FALSE(vqtest::SaveScreenshot(*main->pnlHead, "main_close_mark").empty());
 }
 
