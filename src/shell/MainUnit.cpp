@@ -188,7 +188,8 @@ void TMain::BuildFooter() {
   lblLogState = NewLabel(pnlFoot, "lblLogState");
   lblLogState->setGeometry(kWidth - 48 - kLogStateWidth, 0, kLogStateWidth, kFootHeight);
   lblLogState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  tessaly::SetSkinFont(lblLogState, kLogStateFont);
+  // Opaque: it covers the end of a long database line.
+  tessaly::SetSkinColors(lblLogState, kWhite, kLogStateFont);
   lblLogState->hide();
   imgState1 = NewLabel(pnlFoot, "imgState1");
   imgState1->setPixmap(StatePicture(false));

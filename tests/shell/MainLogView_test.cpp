@@ -74,6 +74,7 @@ TEST_F(MainLogView, UnwritableLogFileIsTold) {
   EXPECT_TRUE(main->lblLogState->isVisible());
   EXPECT_EQ(Text(main->lblLogState), "日志文件无法写入");
   EXPECT_NE(main->lblLogState->toolTip().toStdString().find(file), std::string::npos);
+  EXPECT_FALSE(vqtest::SaveScreenshot(*main, "main_log_unwritable").empty());
 
   std::filesystem::remove(file);
   TvqLib::Log("kept line", true);
