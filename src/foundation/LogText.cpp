@@ -43,7 +43,8 @@ std::optional<TSecretValue> SecretValueAt(std::string_view aText, std::size_t at
       return TSecretValue{i + 1, std::min(end, aText.size())};
     }
     std::size_t end = i;
-    while (end < aText.size() && aText[end] != ',' && aText[end] != '}' && aText[end] != ']' && !IsJsonBlank(aText[end]))
+    while (end < aText.size() && aText[end] != ',' && aText[end] != '}' && aText[end] != ']' &&
+           !IsJsonBlank(aText[end]))
       ++end;
     return TSecretValue{i, end};
   }
@@ -57,7 +58,8 @@ bool NeedsEscape(std::string_view aText) {
     if (u == 0xC2 && i + 1 < aText.size() && static_cast<unsigned char>(aText[i + 1]) <= 0x9F &&
         static_cast<unsigned char>(aText[i + 1]) >= 0x80)
       return true;
-    if (u == 0xE2 && i + 2 < aText.size() && aText[i + 1] == '\x80' && (aText[i + 2] == '\xA8' || aText[i + 2] == '\xA9'))
+    if (u == 0xE2 && i + 2 < aText.size() && aText[i + 1] == '\x80' &&
+        (aText[i + 2] == '\xA8' || aText[i + 2] == '\xA9'))
       return true;
   }
   return false;

@@ -63,8 +63,7 @@ TEST_F(MainLogView, ReaderScrolledUpKeepsThePlace) {
 // when it can be written again the view says so once and the footer clears.
 TEST_F(MainLogView, UnwritableLogFileIsTold) {
   NewMain();
-  const std::string file =
-      logger->LogFileDir() + "Blocked" + FormatDateTime("yyyymmdd", GetClock().Now()) + ".log";
+  const std::string file = logger->LogFileDir() + "Blocked" + FormatDateTime("yyyymmdd", GetClock().Now()) + ".log";
   logger->SetLogFilenamePer("Blocked");
   std::filesystem::create_directory(file);
   TvqLib::Log("first lost line", true);
