@@ -224,7 +224,10 @@ void TLogger::WriteSafe(const std::string& Log, int LogLevel) {
       } catch (const std::exception& e) {
         fileError = std::current_exception();
         writable = false;
-        if (!FFileFailing) notice = std::string("日志文件无法写入，日志只显示在这里：") + e.what();
+        if (!FFileFailing) {
+          notice = std::string("日志文件无法写入，日志只显示在这里：") + e.what();
+          FFailNotice = notice;
+        }
         FFileFailing = true;
       }
     }
@@ -335,10 +338,17 @@ void TLogger::SetLogShower(std::shared_ptr<ILogView> value) {
   // Asked before taking the lock: the view is never called under it.
   const bool isMemo = value ? value->IsMemo() : true;
   std::string className = value ? value->ClassName() : std::string();
-  std::lock_guard<std::mutex> g(FCSLock);
-  FLogShower = std::move(value);
-  FShowerIsMemo = isMemo;
-  FShowerClass = std::move(className);
+  std::string failing;
+  {
+    std::lock_guard<std::mutex> g(FCSLock);
+    FLogShower = value;
+    FShowerIsMemo = isMemo;
+    FShowerClass = std::move(className);
+    if (FFileFailing) failing = FFailNotice;
+  }
+  // A view set while the file cannot be written (the window opens after a failed start-up
+  // line) is told at once, not only at the next change.
+  if (value && isMemo && !failing.empty()) value->QueueFileState(false, failing);
 }
 
 bool InitGlobalLogger(std::string& aErro) {

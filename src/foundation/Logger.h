@@ -91,7 +91,8 @@ class TLogger {
   [[nodiscard]] std::string LogFileDir() const;
   void SetLogFileDir(const std::string& value);
   // The view, or none. The logger shares it so a line being delivered keeps it alive; the
-  // shell's implementation drops lines once its control has gone.
+  // shell's implementation drops lines once its control has gone. A view set while the file
+  // cannot be written gets that state at once (QueueFileState).
   [[nodiscard]] std::shared_ptr<ILogView> LogShower() const;
   void SetLogShower(std::shared_ptr<ILogView> value);
 
@@ -112,6 +113,7 @@ class TLogger {
   std::string FLogNamePer;  // guarded by FCSLock
   bool FEnabled = false;    // guarded by FCSLock
   bool FFileFailing = false;  // guarded by FCSLock; the last line did not reach the file
+  std::string FFailNotice;    // guarded by FCSLock; what the view was told when it began
   bool FByHour = false;     // guarded by FCSLock
   std::string FLogFileDir;  // written under both locks, read under either
 };

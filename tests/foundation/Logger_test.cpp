@@ -226,6 +226,23 @@ TEST_F(LoggerTest, FailedOpenIsRetriedByTheNextLine) {
   EXPECT_EQ(view->States(), (std::vector<std::string>{"0 " + failed.substr(9), "1 " + back.substr(9)}));
 }
 
+// A view set while the file cannot be written (the window opens after a failed start) is told
+// so at once; one set after the file recovered is told nothing.
+TEST_F(LoggerTest, LateViewLearnsTheFileState) {
+  auto logger = MakeLogger();
+  fs::create_directory(LogPath("Tessaly20200717.log"));
+  EXPECT_THROW(logger->WriteLog("lost", 9), std::runtime_error);
+  auto late = std::make_shared<vqtest::CapturedLogView>();
+  logger->SetLogShower(late);
+  ASSERT_EQ(late->States().size(), 1u);
+  EXPECT_EQ(late->States()[0].rfind("0 日志文件无法写入，日志只显示在这里：打开日志文件失败：", 0), 0u);
+  fs::remove(LogPath("Tessaly20200717.log"));
+  logger->WriteLog("kept", 9);
+  auto later = std::make_shared<vqtest::CapturedLogView>();
+  logger->SetLogShower(later);
+  EXPECT_TRUE(later->States().empty());
+}
+
 // A disk that takes no more bytes fails the line and closes the file; once the disk has room,
 // the next line opens the file again and is written whole.
 TEST_F(LoggerTest, FullDiskIsToldAndRecovered) {
