@@ -8,6 +8,11 @@
 #include <map>
 
 #include "foundation/ui/VqSkinUtil.h"
+#include "foundation/ui/MsgBoxUnit.h"
+#include "shell/AppConfigUnit.h"
+#include "shell/AppLoginUnit.h"
+#include "shell/AppTransQueryUnit.h"
+#include "shell/AppTransResetUnit.h"
 #include "shell/MainFixture.h"
 
 namespace tessaly {
@@ -145,6 +150,30 @@ TEST_F(MainLooks, CloseMarkReadsOnTheHeader) {
   EXPECT_GE(worst, 3.0);
   EXPECT_TRUE(drawn);
   EXPECT_FALSE(vqtest::SaveScreenshot(*main->pnlHead, "main_close_mark").empty());
+}
+
+// Every dialog's close mark, at rest, reads at 3:1 on every pixel beneath it (the dialog drawn
+// without the mark), whether that is a banner or the dialog's own background.
+TEST_F(MainLooks, EveryDialogsCloseMarkReads) {
+  TAppLogin login;
+  TAppConfig config(false);
+  TAppTransQuery query;
+  TAppTransReset reset;
+  TMsgBox box;
+  for (TBaseForm* dialog : std::initializer_list<TBaseForm*>{&login, &config, &query, &reset, &box}) {
+    SCOPED_TRACE(dialog->metaObject()->className());
+    dialog->show();
+    const QColor mark = dialog->lblClose->palette().color(QPalette::Active, QPalette::WindowText);
+    const QRect area = dialog->lblClose->geometry().translated(dialog->pnlBack->pos());
+    dialog->lblClose->hide();
+    const QImage beneath = dialog->grab(area).toImage();
+    dialog->lblClose->show();
+    double worst = 100;
+    for (int y = 0; y < beneath.height(); ++y)
+      for (int x = 0; x < beneath.width(); ++x) worst = std::min(worst, ContrastRatio(mark, beneath.pixelColor(x, y)));
+    EXPECT_GE(worst, 3.0);
+    dialog->close();
+  }
 }
 
 }  // namespace
