@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/AppIniUtil.h"
+#include "foundation/LogText.h"
 #include "foundation/VqLibText.h"
 #include "foundation/VqLibUtil.h"
 #include "foundation/VqNetUtil.h"
@@ -71,6 +72,17 @@ bool HasResultMember(const std::string& aRespond) {
   return false;
 }
 
+// What the user is shown for a reply that is not the platform's data (a proxy's page, say):
+// the lead, then the reply's beginning, cut whole characters short of kReplyShown bytes.
+std::string NotDataReply(const std::string& aRespond) {
+  constexpr std::size_t kReplyShown = 300;
+  if (aRespond.empty()) return "平台返回的不是有效数据：（空）";
+  if (aRespond.size() <= kReplyShown) return "平台返回的不是有效数据：" + aRespond;
+  std::size_t cut = kReplyShown;
+  while (cut > 0 && (static_cast<unsigned char>(aRespond[cut]) & 0xC0) == 0x80) --cut;
+  return "平台返回的不是有效数据：" + aRespond.substr(0, cut) + "…";
+}
+
 }  // namespace
 
 void TVqSpfSvrSDK::Log(const std::string& aLog, bool aIsLog) {
@@ -123,8 +135,18 @@ int TVqSpfSvrSDK::PostSigned(const std::string& aTag, const std::string& aPath, 
   body.reserve(aFirstField.size() + aJSON.size() + md5.size() + 13);  // 13: two CRLFs, "json=", "md5="
   if (!aFirstField.empty()) body.append(aFirstField).append(kCrLf);
   body.append("json=").append(aJSON).append(kCrLf).append("md5=").append(md5);
-  // A page's request is only worth its copy when detailed logging writes it.
-  if (TvqLib::DetailLogEnabled.load()) Log("[" + aTag + "]请求：" + GetSampleUrl(url) + kCrLf + body);
+  // A page's request is only worth its copy when detailed logging writes it. Its lines are the
+  // body's fields; the signature of a request that carries a secret would let the secret be
+  // guessed offline, so it is masked with it.
+  if (TvqLib::DetailLogEnabled.load()) {
+    const std::string jsonLine = "json=" + aJSON;
+    const std::string md5Line = "md5=" + (HasLogSecrets(aJSON) ? std::string("***") : md5);
+    const std::string head = kLogHead + "[" + aTag + "]请求：" + GetSampleUrl(url);
+    if (aFirstField.empty())
+      TvqLib::LogLines({head, jsonLine, md5Line}, false, 9);
+    else
+      TvqLib::LogLines({head, aFirstField, jsonLine, md5Line}, false, 9);
+  }
   const int rc = HttpPost(url, body, aRespond);
   // A reply may be a page near the reply cap: the line is made once, not copied again.
   if (TvqLib::DetailLogEnabled.load()) {
@@ -149,9 +171,9 @@ bool TVqSpfSvrSDK::Login(int aSoftId, const std::string& aBranchNo, const std::s
   std::string respond;
   // The reply alone decides: only a reply of the login's own shape can grant a login, so a
   // proxy's page that arrives with HTTP success is a failure like a transport error.
-  (void)PostSigned("登录", "Login.ashx", "", json, respond);
+  const int rc = PostSigned("登录", "Login.ashx", "", json, respond);
   if (!HasResultMember(respond)) {
-    aResult = respond;
+    aResult = rc == 1 ? NotDataReply(respond) : respond;
     return false;
   }
   AppSvrSDK::TLoginRespond reply;
@@ -212,7 +234,7 @@ bool TVqSpfSvrSDK::VIPSvrConfig(int aSoftId, const std::string& aSvrUrl, const s
   std::string respond;
   const int rc = PostSigned("金卡配置", "UpVipSrvConfig.ashx", "", json, respond);
   if (rc != 1 || !HasResultMember(respond)) {
-    aResult = respond;
+    aResult = rc == 1 ? NotDataReply(respond) : respond;
     return false;
   }
   AppSvrSDK::TVqRespond reply;

@@ -65,8 +65,9 @@ class TVqSpfSvrSDK {
   [[nodiscard]] int HttpPost(const std::string& aUrl, const std::string& aParam, const std::string& aCertFile,
                              const std::string& aKeyFile, std::string& aRespond) const;
 
-  // True only for a reply carrying "bResult": true. aResult: errMsg, or the reply / error text
-  // when the reply is no login reply; aDataClearFlag: the reply's oResult (empty when missing),
+  // True only for a reply carrying "bResult": true. aResult: errMsg; the error text of a failed
+  // request; for a received reply that is no login reply "平台返回的不是有效数据：" and its
+  // first 300 bytes. aDataClearFlag: the reply's oResult (empty when missing),
   // untouched when the reply is no login reply.
   [[nodiscard]] bool Login(int aSoftId, const std::string& aBranchNo, const std::string& aOperId,
                            const std::string& aOperPw, const std::string& aSoftDBId, std::string& aDataClearFlag,
@@ -79,7 +80,7 @@ class TVqSpfSvrSDK {
   [[nodiscard]] bool DownloadPOS2(int aSoftId, const std::string& aBranchNo, int aPageSize, TDateTime aLastDate,
                                   std::string& aResult) const;
   [[nodiscard]] bool DownloadVIP(int aSoftId, int aPageSize, TDateTime aLastDate, std::string& aResult) const;
-  // True only for a reply carrying "bResult": true; aResult errMsg, or the reply / error text.
+  // True only for a reply carrying "bResult": true; aResult as for Login.
   [[nodiscard]] bool VIPSvrConfig(int aSoftId, const std::string& aSvrUrl, const std::string& aSvrKey,
                                   const std::string& aDBName, int aStatus, std::string& aResult) const;
   // GET of the member-service address: true when the request succeeded, whatever the reply.

@@ -41,7 +41,7 @@ std::string SqlForLog(const std::string& aSql) {
 }
 
 void LogError(const char* aOperation, const std::string& aMessage, const std::string& aSql) {
-  TvqLib::Log(std::string("[DM]") + aOperation + " ERRO：" + aMessage + "\r\n" + SqlForLog(aSql));
+  TvqLib::LogLines({std::string("[DM]") + aOperation + " ERRO：" + aMessage, SqlForLog(aSql)});
 }
 
 bool HasFolderPart(const std::string& aPath) { return aPath.find('/') != std::string::npos; }

@@ -18,6 +18,12 @@ class ILogView {
   // Must not block: queue the line to the UI thread, in call order, also when already on it.
   // Lines of one thread arrive in the order they were logged.
   virtual void QueueLine(const std::string& line) = 0;
+  // The log file could not be written (aWritable false) or can be again, with the text that
+  // says so; called as QueueLine is, once per change. A view without a status ignores it.
+  virtual void QueueFileState(bool aWritable, const std::string& aNotice) {
+    (void)aWritable;
+    (void)aNotice;
+  }
 };
 
 // How many lines a log memo holds. The memo shows at most 1000 lines: adding a line whose index

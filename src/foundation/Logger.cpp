@@ -18,6 +18,7 @@
 
 #include "foundation/Clock.h"
 #include "platform/FileOps.h"
+#include "foundation/LogText.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinPath.h"
 
@@ -42,8 +43,9 @@ const char* LevelTag(int level) {
   }
 }
 
+// The file and the system's reason after the Chinese lead, as the operator reads it.
 [[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+  throw std::runtime_error(what + path + "（" + std::strerror(errno) + "）");
 }
 
 // Writes everything, so each line is whole in the file when the call returns.
@@ -53,7 +55,7 @@ void WriteAll(int fd, const std::string& bytes, const std::string& path) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno("cannot write log file", path);
+      ThrowErrno("写日志文件失败：", path);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -70,7 +72,7 @@ void WriteAllParts(int fd, std::initializer_list<std::string_view> parts, const 
     const ssize_t n = ::writev(fd, io.data() + first, static_cast<int>(io.size() - first));
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno("cannot write log file", path);
+      ThrowErrno("写日志文件失败：", path);
     }
     auto left = static_cast<std::size_t>(n);
     while (first < io.size() && left >= io[first].iov_len) left -= io[first++].iov_len;
@@ -85,7 +87,7 @@ void WriteAllParts(int fd, std::initializer_list<std::string_view> parts, const 
 // processes may read and write it meanwhile.
 int OpenForAppend(const std::string& path) {
   const int fd = platform::OpenCloexec(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (fd < 0) ThrowErrno("cannot open log file", path);
+  if (fd < 0) ThrowErrno("打开日志文件失败：", path);
   return fd;
 }
 
@@ -184,8 +186,28 @@ void TLogger::CloseFile() {
 }
 
 void TLogger::WriteLog(const std::string& Log, int LogLevel) {
+  std::string storage;
+  WriteSafe(LogSafeText(Log, storage), LogLevel);
+}
+
+void TLogger::WriteLogLines(std::initializer_list<std::string_view> Lines, int LogLevel) {
+  std::string entry;
+  std::string storage;
+  bool first = true;
+  for (const std::string_view line : Lines) {
+    if (!first) entry += "\r\n";
+    first = false;
+    entry += LogSafeText(std::string(line), storage);
+  }
+  WriteSafe(entry, LogLevel);
+}
+
+void TLogger::WriteSafe(const std::string& Log, int LogLevel) {
   std::shared_ptr<ILogView> view;
   std::string viewLine;
+  std::string notice;  // the file's state changed: the view is told, once
+  std::string noticeLine;
+  bool writable = true;
   std::exception_ptr fileError;
   {
     std::lock_guard<std::mutex> g(FCSLock);
@@ -199,13 +221,28 @@ void TLogger::WriteLog(const std::string& Log, int LogLevel) {
     if (LogLevel >= 0) {
       try {
         WriteFileLine(now, Log, LogLevel);
-      } catch (...) {
+        if (FFileFailing) notice = "日志文件恢复写入：" + FLogFileDir + FLogName;
+        FFileFailing = false;
+      } catch (const std::exception& e) {
         fileError = std::current_exception();
+        writable = false;
+        if (!FFileFailing) {
+          notice = std::string("日志文件无法写入，日志只显示在这里：") + e.what();
+          FFailNotice = notice;
+        }
+        FFileFailing = true;
       }
     }
+    if (!notice.empty()) noticeLine = FormatDateTime("hh:nn:ss", now) + " " + notice;
   }
   // Outside the lock: the view may log itself, and a slow view never holds up other threads.
-  if (view) view->QueueLine(viewLine);
+  if (view) {
+    view->QueueLine(viewLine);
+    if (!notice.empty()) {
+      view->QueueLine(noticeLine);
+      view->QueueFileState(writable, notice);
+    }
+  }
   if (fileError) std::rethrow_exception(fileError);
 }
 
@@ -225,7 +262,14 @@ void TLogger::WriteFileLine(TDateTime now, const std::string& Log, int LogLevel)
     FLogName = name;
   }
   const std::string head = Log.empty() ? std::string() : FormatDateTime("hh:nn:ss.zzz", now) + " " + LevelTag(LogLevel);
-  WriteAllParts(FFileStream, {head, Log, "\r\n"}, FLogFileDir + FLogName);
+  try {
+    WriteAllParts(FFileStream, {head, Log, "\r\n"}, FLogFileDir + FLogName);
+  } catch (...) {
+    // Closed, so the next line opens the file again: a disk with room again takes it.
+    CloseFile();
+    FLogName.clear();
+    throw;
+  }
 }
 
 void TLogger::WriteFile(const std::string& aFile, const std::string& aText) {
@@ -296,10 +340,17 @@ void TLogger::SetLogShower(std::shared_ptr<ILogView> value) {
   // Asked before taking the lock: the view is never called under it.
   const bool isMemo = value ? value->IsMemo() : true;
   std::string className = value ? value->ClassName() : std::string();
-  std::lock_guard<std::mutex> g(FCSLock);
-  FLogShower = std::move(value);
-  FShowerIsMemo = isMemo;
-  FShowerClass = std::move(className);
+  std::string failing;
+  {
+    std::lock_guard<std::mutex> g(FCSLock);
+    FLogShower = value;
+    FShowerIsMemo = isMemo;
+    FShowerClass = std::move(className);
+    if (FFileFailing) failing = FFailNotice;
+  }
+  // A view set while the file cannot be written (the window opens after a failed start-up
+  // line) is told at once, not only at the next change.
+  if (value && isMemo && !failing.empty()) value->QueueFileState(false, failing);
 }
 
 bool InitGlobalLogger(std::string& aErro) {

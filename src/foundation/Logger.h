@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "foundation/DateTime.h"
 #include "foundation/LogView.h"
@@ -58,11 +59,18 @@ class TLogger {
   // One line: the view gets "hh:nn:ss text", the file "hh:nn:ss.zzz [tag]text" + CR LF (an
   // empty text: an empty view line and a bare CR LF). Tags: 0 "[消息] ", 1 "[提示] ",
   // 2 "[警告] ", 3 "[错误] ", other levels >= 0 none; below 0 the view only.
+  // The text is written as LogSafeText makes it (foundation/LogText.h): secrets masked, control
+  // characters escaped, so it stays one line whatever it holds.
   // Nothing at all while disabled. A view that is no memo makes every call throw
   // "日志容器类型不支持:" + its class name, before anything is written or shown. When the file
-  // cannot be opened the view still gets the line, the call throws, and the next line tries
-  // the open again.
+  // cannot be opened or written the view still gets the line, the call throws, and the next
+  // line opens the file again. The first failure and the first success after failures are each
+  // told to the view once: a line of its own (view only) and ILogView::QueueFileState.
   void WriteLog(const std::string& Log, int LogLevel);
+  // One entry of several lines, the agent's own (a request and its body, an error and its
+  // statement): each line as WriteLog makes it safe, joined by CR LF, so only these breaks
+  // start new lines.
+  void WriteLogLines(std::initializer_list<std::string_view> Lines, int LogLevel);
   // WriteLog of FormatLogText(Log, Args).
   void WriteLog(const std::string& Log, std::initializer_list<TLogArg> Args, int LogLevel);
   // An empty line, at level 0, in the file and in the view.
@@ -84,11 +92,14 @@ class TLogger {
   [[nodiscard]] std::string LogFileDir() const;
   void SetLogFileDir(const std::string& value);
   // The view, or none. The logger shares it so a line being delivered keeps it alive; the
-  // shell's implementation drops lines once its control has gone.
+  // shell's implementation drops lines once its control has gone. A view set while the file
+  // cannot be written gets that state at once (QueueFileState).
   [[nodiscard]] std::shared_ptr<ILogView> LogShower() const;
   void SetLogShower(std::shared_ptr<ILogView> value);
 
  private:
+  // The common part of both WriteLog forms; Log is already safe.
+  void WriteSafe(const std::string& Log, int LogLevel);
   // Opens the file of `now` unless it is the open one, then appends the line. Needs FCSLock.
   void WriteFileLine(TDateTime now, const std::string& Log, int LogLevel);
   void CloseFile();  // needs FCSLock
@@ -102,6 +113,8 @@ class TLogger {
   std::string FLogName;     // guarded by FCSLock; name of the open file, empty when none is open
   std::string FLogNamePer;  // guarded by FCSLock
   bool FEnabled = false;    // guarded by FCSLock
+  bool FFileFailing = false;  // guarded by FCSLock; the last line did not reach the file
+  std::string FFailNotice;    // guarded by FCSLock; what the view was told when it began
   bool FByHour = false;     // guarded by FCSLock
   std::string FLogFileDir;  // written under both locks, read under either
 };

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/DateTime.h"
@@ -15,8 +17,12 @@ namespace tessaly::TvqLib {
 // Lines logged without aIsLog are written only while this is on. Read by every thread.
 extern std::atomic<bool> DetailLogEnabled;
 
-// Writes one line through the global logger. Never fails: every error is swallowed.
+// Writes one line through the global logger. Never fails: every error is swallowed. Line breaks
+// and other control characters in aLog are written escaped, secrets masked (TLogger::WriteLog).
 void Log(const std::string& aLog, bool aIsLog = false, int LogLevel = 9);
+// One entry of the agent's own lines, joined by line breaks (TLogger::WriteLogLines); each
+// line is made safe as Log does. Never fails.
+void LogLines(std::initializer_list<std::string_view> aLines, bool aIsLog = false, int LogLevel = 9);
 
 }  // namespace tessaly::TvqLib
 

@@ -149,8 +149,10 @@ class TRecordReader {
 
   bool end_array() { return Leave(); }
 
-  bool parse_error(std::size_t, const std::string&, const json::exception& aError) {
-    FSyntaxError = aError.what();
+  // In Chinese for the operator, with where the text broke and what was read there; the
+  // parser's own words stay out (English, and the log needs none of them).
+  bool parse_error(std::size_t aPosition, const std::string& aLastToken, const json::exception&) {
+    FSyntaxError = "JSON格式错误：第" + std::to_string(aPosition) + "个字节处，读到“" + aLastToken + "”";
     return false;
   }
 
@@ -358,7 +360,7 @@ bool Read(std::string_view aJSON, TVqObject& aObj, std::string& aErro, const TVq
     RequireJsonDepthWithinLimit(aJSON);
     TRecordReader reader(aObj, aRules, aJSON.size());
     if (!json::sax_parse(aJSON.begin(), aJSON.end(), &reader)) {
-      aErro = reader.SyntaxError().empty() ? std::string("the text is no JSON") : reader.SyntaxError();
+      aErro = reader.SyntaxError().empty() ? std::string("JSON格式错误：不是JSON文本") : reader.SyntaxError();
       return false;
     }
     if (!reader.RootType().empty()) {

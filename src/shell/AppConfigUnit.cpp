@@ -36,7 +36,7 @@ void WriteAtOnce(const std::string& aName, const TvqLib::TVariantText& aValue) {
 }
 
 QLabel* Caption(const char* aText, QWidget* aParent, int aX, int aY, int aWidth = 110) {
-  auto* label = new QLabel(aText, aParent);
+  auto* label = new TPlainLabel(aText, aParent);
   label->setGeometry(aX, aY, aWidth, 28);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
@@ -128,7 +128,7 @@ void TAppConfig::BuildControls() {
   connect(cbbSoftVer, &QComboBox::activated, this, [this] { cbbSoftVerChange(); });
   BuildDBPanels();
   chkHQBranchTransAll = Check("分布式总部传输所有数据(促销/价格)", pnlContent, kLeft, 190, 400);
-  auto* hqHint = new QLabel(
+  auto* hqHint = new TPlainLabel(
       "说明：若软件版本是分布式数据库，默认总部上传基础数据，分部上传促销和分店价格，勾选此项则总部也上传促销和价格",
       pnlContent);
   hqHint->setWordWrap(true);
@@ -169,7 +169,7 @@ void TAppConfig::BuildDBPanels() {
   connect(cbbSvrDB, &QComboBox::activated, this, [this] { cbbSoftVerChange(); });
   lblSvrTest = new TVqLabel("测试连接", pnlSvrConfig);
   lblSvrTest->setGeometry(425, 4 + kRow, 100, 28);
-  lblSvrHint = new QLabel("提示：若无帐套请点击[测试连接]", pnlSvrConfig);
+  lblSvrHint = new TPlainLabel("提示：若无帐套请点击[测试连接]", pnlSvrConfig);
   lblSvrHint->setGeometry(115, 4 + 2 * kRow, 300, 28);
   chkSvrUseWSDL = Check("启用WSDL", pnlSvrConfig, 425, 4 + 2 * kRow, 120);
 
@@ -191,14 +191,14 @@ void TAppConfig::BuildOptions() {
   // The captions of this block start at the section margin, however wide their text.
   Caption("延时启动：", pnlContent, kLeft, top + kRow, 95);
   edtAutoRunWaitTime = Spin(pnlContent, kLeft + 95, top + kRow, INT_MIN, INT_MAX);
-  auto* msUnit = new QLabel("(毫秒)", pnlContent);
+  auto* msUnit = new TPlainLabel("(毫秒)", pnlContent);
   msUnit->setGeometry(kLeft + 198, top + kRow, 60, 28);
   Caption("上传时每页：", pnlContent, kLeft + 250, top + kRow);
   edtUploadPageSize = Spin(pnlContent, kLeft + 365, top + kRow, 1, 500);
   Caption("拉取时每页：", pnlContent, kLeft, top + 2 * kRow, 95);
   edtPullPageSize = Spin(pnlContent, kLeft + 95, top + 2 * kRow, 1, 500);
   for (int i = 0; i < 2; ++i) {
-    auto* unit = new QLabel("(条)", pnlContent);
+    auto* unit = new TPlainLabel("(条)", pnlContent);
     unit->setGeometry(i == 0 ? kLeft + 470 : kLeft + 198, top + (1 + i) * kRow, 40, 28);
   }
   chkPullSelfCollect = Check("拉取自助订单", pnlContent, kLeft + 250, top + 2 * kRow, 150);

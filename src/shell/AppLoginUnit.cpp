@@ -7,6 +7,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "engine/AppUtil.h"
 #include "engine/AppVarUtil.h"
@@ -23,6 +26,12 @@ constexpr int kWidth = 460;
 constexpr int kHeight = 430;
 constexpr int kBannerHeight = 110;
 constexpr const char* kAutoRunName = "VqSPFTransClient";
+constexpr int kHintLeft = 40;
+constexpr int kHintTop = 346;
+constexpr int kHintWidth = 380;
+constexpr int kHintHeight = 60;  // three lines; a longer hint makes the dialog taller
+// A dark orange: the design's orange reads at 2.5:1 on white, this one at 4.5:1.
+constexpr TColor kHintFont = 0x00005AC0;
 
 QPixmap Banner() {
   QPixmap banner(kWidth, kBannerHeight);
@@ -50,7 +59,7 @@ TAppLogin::TAppLogin(QWidget* aParent) : TBaseForm(aParent) {
 }
 
 void TAppLogin::BuildControls() {
-  imgLogo = new QLabel(pnlBack);
+  imgLogo = new TPlainLabel(pnlBack);
   imgLogo->setGeometry(1, 1, kWidth - 2, kBannerHeight);
   imgLogo->setPixmap(Banner());
   imgLogo->lower();
@@ -59,7 +68,7 @@ void TAppLogin::BuildControls() {
   lblTitle->setGeometry(12, 8, 330, 30);
   lblTitle->raise();
   const auto caption = [this](const char* aText, int aY) {
-    auto* label = new QLabel(aText, pnlBack);
+    auto* label = new TPlainLabel(aText, pnlBack);
     label->setGeometry(40, aY, 95, 30);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   };
@@ -71,7 +80,7 @@ void TAppLogin::BuildControls() {
   edtPwd->setGeometry(140, 170, 260, 30);
   MaskWithStars(edtPwd);
   caption("软件帐套：", 210);
-  lblSoftVer = new QLabel("未设置", pnlBack);
+  lblSoftVer = new TPlainLabel("未设置", pnlBack);
   lblSoftVer->setWordWrap(true);
   lblSoftVer->setGeometry(140, 210, 280, 44);
   chkSavePwd = new QCheckBox("记住帐号密码", pnlBack);
@@ -82,10 +91,11 @@ void TAppLogin::BuildControls() {
   lblOK->setGeometry(140, 296, 160, 38);
   lblConfig = new TVqLabel("设置", pnlBack);
   lblConfig->setGeometry(310, 296, 90, 38);
-  lblHint = new QLabel("消息提示...", pnlBack);
+  lblHint = new TPlainLabel("消息提示...", pnlBack);
   lblHint->setWordWrap(true);
-  lblHint->setGeometry(40, 346, 380, 60);
-  SetSkinFont(lblHint, 0x000080FF);
+  lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblHint->setGeometry(kHintLeft, kHintTop, kHintWidth, kHintHeight);
+  SetSkinFont(lblHint, kHintFont);
   for (TVqLabel* button : {lblOK, lblConfig}) BindLabelButton(button);
   connect(lblOK, &TVqLabel::clicked, this, &TAppLogin::lblOKClick);
   connect(lblConfig, &TVqLabel::clicked, this, &TAppLogin::lblConfigClick);
@@ -100,6 +110,8 @@ void TAppLogin::LoadSkin() {
   SetSkinTransparent(lblTitle, true);
   for (TVqLabel* button : {lblOK, lblConfig}) SetSkinColors(button, Skin.button_defback, Skin.button_deffont);
   SetSkinTransparent(lblHint, true);
+  // The close mark lies on the banner, where the skin's red would not read: white as the title.
+  SetCloseMarkFont(0x00FFFFFF);
 }
 
 void TAppLogin::FormShow() {
@@ -111,7 +123,14 @@ void TAppLogin::FormShow() {
 
 void TAppLogin::SetHintText(const QString& aText) {
   lblHint->setText(aText);
-  lblHint->setToolTip(aText);
+  lblHint->setToolTip(PlainToolTip(aText));
+  // Whole, however long: the dialog grows under the hint, as far as the screen lets it.
+  const int height = std::max(kHintHeight, lblHint->heightForWidth(kHintWidth));
+  int grow = height - kHintHeight;
+  if (const QScreen* screen = this->screen())
+    grow = std::min(grow, std::max(0, screen->availableGeometry().height() - kHeight));
+  lblHint->setGeometry(kHintLeft, kHintTop, kHintWidth, kHintHeight + grow);
+  resize(kWidth, kHeight + grow);
   lblHint->repaint();
 }
 
@@ -127,7 +146,7 @@ void TAppLogin::ShowSoftVer() {
     SetHintText("未设置软件帐套，请先[设置]...");
   }
   lblSoftVer->setText(QString::fromStdString(text));
-  lblSoftVer->setToolTip(lblSoftVer->text());
+  lblSoftVer->setToolTip(PlainToolTip(lblSoftVer->text()));
 }
 
 void TAppLogin::LoadLoginInfo() {

@@ -71,7 +71,6 @@ void TAppStartup::StartUpdater() {
 }
 
 bool TAppStartup::CreateEngine() {
-  TvqLib::DetailLogEnabled = true;
   try {
     FEngine = std::make_unique<TSPfApp>();
   } catch (const std::exception& e) {
@@ -80,6 +79,9 @@ bool TAppStartup::CreateEngine() {
   }
   SPfApp = FEngine.get();
   FEngine->Init();
+  // From the settings just loaded, before the login: a switch left on until the first save
+  // would write the login request of a shop that asked for no detail.
+  TvqLib::DetailLogEnabled = AppVar->IsDetailLog.v();
   Skin.LoadSkin("skyblue");
   return true;
 }

@@ -32,8 +32,8 @@ class TAppStartup {
 
   // Starts the updater; logs "升级检测失败，" + the reason when it cannot.
   static void StartUpdater();
-  // Switches detailed logging on, creates the engine object and loads the settings. False, with
-  // a log line, when the engine cannot be created.
+  // Creates the engine object, which loads the settings, and sets detailed logging from
+  // IsDetailLog (off until then). False, with a log line, when the engine cannot be created.
   [[nodiscard]] bool CreateEngine();
   // With a product code and "-auto": waits AutoStartWaitTime ms through the clock (a negative
   // time waits nothing). A quit signal ends it at once.

@@ -79,7 +79,7 @@ void TAppTransQuery::BuildHead() {
   pnlHead = new QFrame(pnlBack);
   pnlHead->setObjectName("pnlHead");
   pnlHead->installEventFilter(this);
-  auto* caption = new QLabel("传输表：", pnlHead);
+  auto* caption = new TPlainLabel("传输表：", pnlHead);
   caption->setGeometry(12, 4, 64, 28);
   cbbTable = new QComboBox(pnlHead);
   cbbTable->setObjectName("cbbTable");
@@ -127,11 +127,11 @@ void TAppTransQuery::BuildFoot() {
   lblLocat = new TVqLabel("定位", FFoot);
   lblLocat->setObjectName("lblLocat");
   lblLocat->setGeometry(12, 6, 90, 30);
-  lblLocalField = new QLabel("请选择定位字段", FFoot);
+  lblLocalField = new TPlainLabel("请选择定位字段", FFoot);
   lblLocalField->setObjectName("lblLocalField");
   lblLocalField->setToolTip(kLocatHint);
   lblLocalField->setGeometry(114, 6, 260, 30);
-  auto* caption = new QLabel("取值：", FFoot);
+  auto* caption = new TPlainLabel("取值：", FFoot);
   caption->setToolTip(kLocatHint);
   caption->setGeometry(384, 6, 52, 30);
   edtLocatValue = new QLineEdit(FFoot);
@@ -200,7 +200,7 @@ void TAppTransQuery::cbbTableChange() {
       QString::fromStdString("传输表[" + FTransType + "]：" + FTransTable + "，分布式：" + FSoftDist + "[双击展开]"));
   mmoSql->setPlainText(
       QString::fromStdString("查询表：\n" + FTable + "\n查询SQL：\n" + FSelectSql + "\n删除SQL：\n" + FDelSql));
-  lblTabInfo->setToolTip(lblTabInfo->text() + "，\n" + mmoSql->toPlainText());
+  lblTabInfo->setToolTip(PlainToolTip(lblTabInfo->text() + "，\n" + mmoSql->toPlainText()));
 }
 
 void TAppTransQuery::pnlHeadDblClick() {

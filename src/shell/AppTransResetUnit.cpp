@@ -112,7 +112,7 @@ void TAppTransReset::BuildControls() {
 void TAppTransReset::BuildPullRow(int aStream, int aY) {
   QCheckBox* box = chkItems[static_cast<std::size_t>(kPullStreams[static_cast<std::size_t>(aStream)].Item)];
   box->setGeometry(kLeft, aY, 150, 30);
-  auto* caption = new QLabel("重置到：", pnlContent);
+  auto* caption = new TPlainLabel("重置到：", pnlContent);
   caption->setGeometry(kLeft + 150, aY, 70, 30);
   caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* change = new QSpinBox(pnlContent);

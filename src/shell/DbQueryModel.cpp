@@ -3,6 +3,7 @@
 
 #include "engine/DbQuery.h"
 #include "platform/TextCodec.h"
+#include "foundation/ui/VqLabel.h"
 
 namespace tessaly {
 
@@ -42,7 +43,9 @@ int TDbQueryModel::columnCount(const QModelIndex& aParent) const {
 
 QVariant TDbQueryModel::data(const QModelIndex& aIndex, int aRole) const {
   if (!aIndex.isValid() || (aRole != Qt::DisplayRole && aRole != Qt::ToolTipRole)) return {};
-  return FRows[static_cast<std::size_t>(aIndex.row())][aIndex.column()];
+  const QString& value = FRows[static_cast<std::size_t>(aIndex.row())][aIndex.column()];
+  // A tooltip would draw a value holding HTML as rich text.
+  return aRole == Qt::ToolTipRole ? PlainToolTip(value) : value;
 }
 
 QVariant TDbQueryModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {

@@ -21,7 +21,7 @@ void PostToUi(F&& aWork) {
 
 }  // namespace
 
-TMemoLogView::TMemoLogView(QPlainTextEdit* aMemo) : FMemo(aMemo) {}
+TMemoLogView::TMemoLogView(QPlainTextEdit* aMemo, TMain* aMain) : FMemo(aMemo), FMain(aMain) {}
 
 void TMemoLogView::QueueLine(const std::string& line) {
   PostToUi([self = weak_from_this(), line] {
@@ -35,9 +35,18 @@ void TMemoLogView::AddLine(const std::string& aLine) {
     FMemo->clear();
     return;
   }
-  FMemo->appendPlainText(QString::fromStdString(aLine));
+  // Where the reader is: the memo's own follow-the-end would move a reader who scrolled up.
   QScrollBar* bar = FMemo->verticalScrollBar();
-  bar->setValue(bar->maximum());
+  const bool atEnd = bar->value() >= bar->maximum();
+  const int top = bar->value();
+  FMemo->appendPlainText(QString::fromStdString(aLine));
+  bar->setValue(atEnd ? bar->maximum() : top);
+}
+
+void TMemoLogView::QueueFileState(bool aWritable, const std::string& aNotice) {
+  PostToUi([main = FMain, aWritable, aNotice] {
+    if (!main.isNull()) main->ShowLogFileState(aWritable, aNotice);
+  });
 }
 
 TMainTipsSink::TMainTipsSink(TMain* aMain) : FMain(aMain) {}

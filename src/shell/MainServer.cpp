@@ -147,6 +147,8 @@ void TMain::ShowDBInfo() {
   }
   const std::string prefix = AppVar->SoftModel == 2 ? "[托管式" : "[分布式";
   lblDBInfo->setText(QString::fromStdString(prefix + std::to_string(AppVar->DBDistributed) + "] " + db));
+  // A long host or database name runs past the footer: the tooltip holds it whole.
+  lblDBInfo->setToolTip(PlainToolTip(lblDBInfo->text()));
   lblVIPState->setText(AppVar->SvrVIPConnOK.v() ? "VIP" : "");
   lblVIPState->adjustSize();
 }

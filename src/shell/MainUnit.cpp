@@ -32,9 +32,11 @@ constexpr int kHeadHeight = 88;
 constexpr int kFootHeight = 23;
 constexpr TColor kExitDesignBack = 0x000080FF;  // orange until the pointer first leaves it
 constexpr TColor kWhite = 0x00FFFFFF;
+constexpr int kLogStateWidth = 180;
+constexpr TColor kLogStateFont = 0x000000C0;  // dark red, 6:1 on the white footer
 
 QLabel* NewLabel(QWidget* aParent, const char* aName, const QString& aText = {}) {
-  auto* label = new QLabel(aText, aParent);
+  auto* label = new TPlainLabel(aText, aParent);
   label->setObjectName(aName);
   return label;
 }
@@ -94,7 +96,7 @@ TMain::TMain(const std::string& aFirstArg, QWidget* aParent) : QWidget(aParent),
   // FormCreate
   FIsInited = false;
   FIsAutoStart = false;
-  FLogView = std::make_shared<TMemoLogView>(mmLog);
+  FLogView = std::make_shared<TMemoLogView>(mmLog, this);
   if (TLogger* logger = Logger.load()) logger->SetLogShower(FLogView);
   TrayIcon->setIcon(windowIcon());
   ShowTrayIcon();
@@ -183,6 +185,12 @@ void TMain::BuildFooter() {
   lblDBInfo = NewLabel(pnlFoot, "lblDBInfo", "数据库信息");
   lblDBInfo->setGeometry(8, 0, kWidth - 48, kFootHeight);
   tessaly::SetSkinFont(lblDBInfo, 0x00808080);
+  lblLogState = NewLabel(pnlFoot, "lblLogState");
+  lblLogState->setGeometry(kWidth - 48 - kLogStateWidth, 0, kLogStateWidth, kFootHeight);
+  lblLogState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Opaque: it covers the end of a long database line.
+  tessaly::SetSkinColors(lblLogState, kWhite, kLogStateFont);
+  lblLogState->hide();
   imgState1 = NewLabel(pnlFoot, "imgState1");
   imgState1->setPixmap(StatePicture(false));
   imgState2 = NewLabel(pnlFoot, "imgState2");
@@ -220,13 +228,20 @@ void TMain::ShowLogin() {
   lblVIPState->move(lblLogin->geometry().right() + 1 + 4, lblLogin->y());
 }
 
+void TMain::ShowLogFileState(bool aWritable, const std::string& aNotice) {
+  lblLogState->setText(aWritable ? QString() : QStringLiteral("日志文件无法写入"));
+  lblLogState->setToolTip(PlainToolTip(QString::fromStdString(aNotice)));
+  lblLogState->setVisible(!aWritable);
+}
+
 void TMain::BindHover(TVqLabel* aButton) {
   connect(aButton, &TVqLabel::mouseEntered, this, [this, aButton] { btnConfigMouseEnter(aButton); });
   connect(aButton, &TVqLabel::mouseLeft, this, [this, aButton] { btnConfigMouseLeave(aButton); });
 }
 
 void TMain::SetSkinColors() {
-  tessaly::SetSkinFont(lblClose, Skin.button_exit_defback);
+  // White as the header's texts: the skin's exit red does not read on the header picture.
+  tessaly::SetSkinFont(lblClose, kWhite);
   for (QLabel* label : {lblTitle, lblSoftVer, lblDBInfo, lblLogin, lblVIPState})
     tessaly::SetSkinTransparent(label, true);
   tessaly::SetSkinFont(lblVIPState, Skin.form_hint_font);
@@ -257,7 +272,7 @@ void TMain::lblCloseMouseEnter() {
 
 void TMain::lblCloseMouseLeave() {
   tessaly::SetSkinTransparent(lblCloseBack, true);
-  tessaly::SetSkinFont(lblClose, Skin.button_exit_defback);
+  tessaly::SetSkinFont(lblClose, kWhite);
 }
 
 void TMain::showEvent(QShowEvent* aEvent) {

@@ -71,6 +71,7 @@ class TMain : public QWidget {
   QPlainTextEdit* mmLog;
   QFrame* pnlFoot;
   QLabel* lblDBInfo;
+  QLabel* lblLogState;  // shown while the log file cannot be written
   QLabel* imgState1;  // stopped
   QLabel* imgState2;  // running
   QSystemTrayIcon* TrayIcon;
@@ -100,6 +101,9 @@ class TMain : public QWidget {
   void pnlHeadDblClick(Qt::KeyboardModifiers aModifiers);
   void lblCloseClick();
   void ShowTips(const std::string& aTips);
+  // The log file could not be written (aWritable false) or can be again: the footer says so
+  // until it can.
+  void ShowLogFileState(bool aWritable, const std::string& aNotice);
   // The exception hook of the message loop: logs "运行时出错：" + aMessage (detail log); when the
   // line cannot be written, a message box shows the text.
   static void ApplicationEventsException(const std::string& aMessage);

@@ -65,15 +65,17 @@ TEST_F(AppDMOrdersTest, SavesWholeOrderAndUpdatesOnSecondSave) {
 }
 
 // The batch is the header's upsert followed by each item line's and each payment line's, in
-// array order, joined by CR LF; an order without lines is the header alone.
+// array order, joined by CR LF (which the log line shows escaped); an order without lines is
+// the header alone.
 TEST_F(AppDMOrdersTest, BatchTextJoinsUpsertsInOrder) {
   TPosData order = Order("S001", 2, 1);
   order.pos_master->Set<"sheet_source">("1");
   std::string r;
+  const std::string crLf = "\\r\\n";
   const std::string expected =
-      TVqRttiHelper::GetAdpterSql(*order.pos_master, "spf_t_pos_master", "softid,sheet_no", r) + "\r\n" +
-      TVqRttiHelper::GetAdpterSql(order.pos_detail[0], "spf_t_pos_detail", "softid,sheet_no,sheet_sort", r) + "\r\n" +
-      TVqRttiHelper::GetAdpterSql(order.pos_detail[1], "spf_t_pos_detail", "softid,sheet_no,sheet_sort", r) + "\r\n" +
+      TVqRttiHelper::GetAdpterSql(*order.pos_master, "spf_t_pos_master", "softid,sheet_no", r) + crLf +
+      TVqRttiHelper::GetAdpterSql(order.pos_detail[0], "spf_t_pos_detail", "softid,sheet_no,sheet_sort", r) + crLf +
+      TVqRttiHelper::GetAdpterSql(order.pos_detail[1], "spf_t_pos_detail", "softid,sheet_no,sheet_sort", r) + crLf +
       TVqRttiHelper::GetAdpterSql(order.pos_pay[0], "spf_t_pos_pay", "softid,sheet_no,sheet_sort", r);
   EXPECT_EQ(SqlSent([&] { ASSERT_TRUE(dm.SavePosData2(reason, "1", &order)) << reason; }),
             std::vector<std::string>{expected});

@@ -201,10 +201,10 @@ TEST(AppPullReply, BrokenRepliesSayWhy) {
     std::string text;
     const char* says;
   } cases[] = {
-      {R"({"bResult":"yes","oResult":{)", "parse error"},
+      {R"({"bResult":"yes","oResult":{)", "JSON格式错误：第29个字节处"},
       {R"({"bResult":"yes"})", "\"bResult\" of type string does not fit property type Boolean"},
       {"[" + std::string(600, '[') + std::string(601, ']'), "nested deeper than 512"},
-      {"<html>", "parse error"},
+      {"<html>", "JSON格式错误：第1个字节处，读到“<”"},
   };
   for (const auto& c : cases) {
     TPosRespond reply;

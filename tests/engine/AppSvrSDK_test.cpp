@@ -21,6 +21,12 @@
 namespace tessaly {
 namespace {
 
+std::string Repeat(const std::string& aText, int aTimes) {
+  std::string out;
+  for (int i = 0; i < aTimes; ++i) out += aText;
+  return out;
+}
+
 using vqtest::FakeReply;
 using vqtest::RecordedRequest;
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -267,8 +273,10 @@ TEST_F(AppSvrSDK, LoginReplies) {
       {"refused without number", FakeReply::Json(R"({"bResult":false,"errMsg":"帐号不存在"})"), false, "帐号不存在",
        false, ""},
       {"page without bResult", FakeReply::Text(200, "<html>portal login</html>", "text/html"), false,
-       "<html>portal login</html>", false, "keep"},
-      {"empty reply", FakeReply::Text(200, "", "text/plain"), false, "", false, "keep"},
+       "平台返回的不是有效数据：<html>portal login</html>", false, "keep"},
+      {"empty reply", FakeReply::Text(200, "", "text/plain"), false, "平台返回的不是有效数据：（空）", false, "keep"},
+      {"long page, cut between whole characters", FakeReply::Text(200, "x" + Repeat("页", 200), "text/html"), false,
+       "平台返回的不是有效数据：x" + Repeat("页", 99) + "…", false, "keep"},
       {"wrong type", FakeReply::Json(R"({"bResult":"true","oResult":"4"})"), false, "解析登录响应数据失败：", true,
        "keep"},
       {"number as data-clear value", FakeReply::Json(R"({"bResult":true,"oResult":4})"), false,
@@ -319,7 +327,7 @@ TEST_F(AppSvrSDK, MemberServiceConfigReplies) {
   const Case cases[] = {
       {"accepted", FakeReply::Json(R"({"bResult":true,"errMsg":"已开启"})"), true, "已开启", false},
       {"refused", FakeReply::Json(R"({"bResult":false,"errMsg":"密钥错误","oResult":null})"), false, "密钥错误", false},
-      {"no bResult", FakeReply::Json(R"({"ok":true})"), false, R"({"ok":true})", false},
+      {"no bResult", FakeReply::Json(R"({"ok":true})"), false, R"(平台返回的不是有效数据：{"ok":true})", false},
       {"wrong type", FakeReply::Json(R"({"bResult":1})"), false, "解析金卡配置响应数据失败：", true},
       {"not an object", FakeReply::Json(R"(["bResult":])"), false, "解析金卡配置响应数据失败：", true},
   };

@@ -18,6 +18,9 @@ const std::string kNulSheet(
     "S\0"
     "2",
     3);
+// The keys as the log writes them: the NUL escaped, so the line stays readable and whole.
+const std::string kNulSheetLogged = "S\\x002";
+const std::string kNulVipLogged = "V\\x002";
 const std::string kNulVip(
     "V\0"
     "2",
@@ -60,8 +63,9 @@ TEST_P(PullsNulKeyTest, OrderIsRefusedBeforeStoreAndCheckpointMoves) {
   EXPECT_EQ(Rows("spf_t_pos_detail", "sheet_no not in ('S1','S3')"), 0);
   EXPECT_EQ(Rows("spf_t_pos_pay", "sheet_no not in ('S1','S3')"), 0);
   EXPECT_EQ(Checkpoint("POS", "spf_pos_data"), 10);
-  EXPECT_EQ(logView->Count("[拉取1][7][3/2]保存销售订单失败[" + kNulSheet + "]：单号含有空字符，无法转入收银软件"), 1U);
-  EXPECT_EQ(logView->Count("[拉取1][7][3/2]记录[" + kNulSheet + "]的数据不符合数据库字段，已跳过"), 1U);
+  EXPECT_EQ(logView->Count("[拉取1][7][3/2]保存销售订单失败[" + kNulSheetLogged + "]：单号含有空字符，无法转入收银软件"),
+            1U);
+  EXPECT_EQ(logView->Count("[拉取1][7][3/2]记录[" + kNulSheetLogged + "]的数据不符合数据库字段，已跳过"), 1U);
   EXPECT_EQ(logView->Count("同步到收银软件失败"), 0U) << LogTail();
   EXPECT_EQ(BatchesWith("CHAR(0)"), 0U);
 }
@@ -75,10 +79,10 @@ TEST_P(PullsNulKeyTest, MemberIsRefusedBeforeStoreAndCheckpointMoves) {
   EXPECT_EQ(Calls(kVipProc), (std::vector<std::string>{"5, 'V1'"}));
   EXPECT_EQ(Rows("spf_t_pos_vip_info"), 1);
   EXPECT_EQ(CheckpointDate("VIP", "wxp_vip_new"), "2020-07-16 11:00:00.000");
-  EXPECT_EQ(logView->Count("[拉取会员][2020-07-01 08:00:00][2/2]保存会员失败[" + kNulVip +
+  EXPECT_EQ(logView->Count("[拉取会员][2020-07-01 08:00:00][2/2]保存会员失败[" + kNulVipLogged +
                            "]：会员号含有空字符，无法转入收银软件"),
             1U);
-  EXPECT_EQ(logView->Count("[2/2]记录[" + kNulVip + "]的数据不符合数据库字段，已跳过"), 1U);
+  EXPECT_EQ(logView->Count("[2/2]记录[" + kNulVipLogged + "]的数据不符合数据库字段，已跳过"), 1U);
   EXPECT_EQ(logView->Count("同步会员失败"), 0U) << LogTail();
   EXPECT_EQ(BatchesWith("CHAR(0)"), 0U);
 }

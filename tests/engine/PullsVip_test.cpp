@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/PullsFixture.h"
+#include "foundation/TextLines.h"
+#include "support/MachineRootLog.h"
 
 namespace vqtest {
 namespace {
@@ -45,6 +47,29 @@ TEST_F(PullsVipTest, StoresHandsOverAndMovesCheckpoint) {
   EXPECT_EQ(first["BeginDate"], "1899-12-30 00:00:00");
   EXPECT_FALSE(first.contains("branch_no"));
   EXPECT_EQ(RequestJson(kWxPath, -1)["BeginDate"], "2020-07-16 12:00:00");
+}
+
+// A member name holding CR LF and an entry's look is stored as it came, while the log file
+// and the view keep it inside its own entry: read back line by line, no line begins like an
+// entry but the entries the agent wrote.
+TEST_F(PullsVipTest, MemberNameCannotForgeALogEntry) {
+  // 55 bytes in code page 936: the name column takes it.
+  const std::string forged = "王五\r\n09:00:00.000 [错误] 伪造\n09:00:01.000 [错误] 又一";
+  server.Enqueue(kWxPath, FakeReply::Json(VipReply("2020-07-16 11:00:00", {Vip("V009", forged)})));
+  RunPuller(kWxPath, 1);
+  EXPECT_EQ(db.Value("select vip_name from spf_t_pos_vip_info where vip_no='V009'"), forged);
+  EXPECT_EQ(Calls(kVipProc), (std::vector<std::string>{"5, 'V009'"}));
+
+  const std::string shown = "同步会员成功：[V009]王五\\r\\n09:00:00.000 [错误] 伪造\\n09:00:01.000 [错误] 又一";
+  EXPECT_EQ(logView->Count(shown), 1U);
+  const std::string file = LogFolderText(logger->LogFileDir());
+  std::size_t entries = 0;
+  for (const std::string& line : tessaly::SplitTextLines(file)) {
+    EXPECT_NE(line.rfind("09:00:00.000 [错误] 伪造", 0), 0U) << line;
+    EXPECT_NE(line.rfind("09:00:01.000 [错误] 又一", 0), 0U) << line;
+    if (line.find(shown) != std::string::npos) ++entries;
+  }
+  EXPECT_EQ(entries, 1U);
 }
 
 // A member that cannot be stored keeps the checkpoint; the others of the page are stored.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "SPfAppFixture.h"
+#include "support/MachineRootLog.h"
 
 namespace tessaly {
 namespace {
@@ -78,6 +79,25 @@ TEST_F(SPfAppLogin, LogsInEndToEnd) {
   EXPECT_EQ(db.Value("select sys_value from spf_t_sys_system where sys_id='CurrSoftId'"), "123");
   EXPECT_EQ(db.Value("select count(*) from sqlite_master where name in ('spf_t_probe','spf_t_common_probe')"), "2");
   EXPECT_EQ(StoredDataClear(123), "3");
+}
+
+// With detailed logging on, neither the plain password nor the hash the platform receives
+// reaches the log file or the view; the request itself carries the hash, signed.
+TEST_F(SPfAppLogin, LogHoldsNoPassword) {
+  server.Enqueue(kLoginPath, LoginReply(true, "1"));
+  ASSERT_TRUE(app->Login(123, "1001", "Geheim-77", result)) << result;
+  const std::string hash = TvqLib::GetMd5("KQGeheim-777290");
+  ASSERT_EQ(LastLoginJson()["oper_pw"], hash);
+  EXPECT_TRUE(server.RequestsTo(kLoginPath).front().signatureValid);
+
+  std::string shown;
+  for (const auto& line : logView->Lines()) shown += line + "\n";
+  const std::string logged = vqtest::LogFolderText(logger->LogFileDir());
+  ASSERT_NE(logged.find("\"oper_pw\":\"***\""), std::string::npos) << logged;
+  for (const std::string& text : {logged, shown}) {
+    EXPECT_EQ(text.find(hash), std::string::npos);
+    EXPECT_EQ(text.find("Geheim-77"), std::string::npos);
+  }
 }
 
 // An empty password is sent as an empty hash, not as the hash of the two salts.

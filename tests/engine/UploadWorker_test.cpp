@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UploadWorkerFixture.h"
+#include "support/MachineRootLog.h"
 
 namespace tessaly {
 namespace {
@@ -176,6 +177,41 @@ TEST_F(UploadWorkerTest, IntermediateCheckpointNeverPassesUnsentRows) {
       if (v > c.stored) expected.push_back(v);
     EXPECT_EQ(resent, expected);
     EXPECT_EQ(Checkpoint("BI", table), *std::max_element(c.values.begin(), c.values.end()));
+  }
+}
+
+// Operator rows are sent with their password hashed, signed as ever, while the log (detailed
+// logging on) holds neither the stored password nor the hash sent, in the file or the view.
+TEST_F(UploadWorkerTest, OperatorPasswordsStayOutOfTheLog) {
+  std::string error;
+  ASSERT_TRUE(db.Exec("create table oper_src(oper_id varchar(20), oper_pw varchar(60), trans_last_change int)", &error))
+      << error;
+  ASSERT_TRUE(db.Exec("insert into oper_src values('1001','Kennwort9',1),('1002','Passe-8',2)", &error)) << error;
+  SetMaxChange("oper_src", 2);
+  CatalogueRow oper;
+  oper.transTable = "sys_oper";
+  oper.tableName = "oper_src";
+  oper.updateSql = "select oper_id, oper_pw, trans_last_change from oper_src where trans_last_change > :last_change";
+  AddCatalogue(oper);
+
+  RunCycle();
+
+  const auto rows = PostedRows("sys_oper");
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> secrets = {"Kennwort9", "Passe-8"};
+  for (const auto& row : rows) {
+    const std::string sent = row["oper_pw"].get<std::string>();
+    EXPECT_EQ(sent.size(), 32u);
+    secrets.push_back(sent);
+  }
+  for (const auto& request : server.RequestsTo(kUploadPath)) EXPECT_TRUE(request.signatureValid);
+  std::string shown;
+  for (const auto& line : logView->Lines()) shown += line + "\n";
+  const std::string logged = vqtest::LogFolderText(logger->LogFileDir());
+  ASSERT_NE(logged.find(R"("oper_pw":"***")"), std::string::npos) << logged;
+  for (const std::string& secret : secrets) {
+    EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(shown.find(secret), std::string::npos) << secret;
   }
 }
 

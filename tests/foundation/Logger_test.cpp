@@ -203,17 +203,116 @@ TEST_F(LoggerTest, ExistingFileIsAppended) {
 }
 
 // A file that cannot be opened fails the line (the view still shows it), and the next line of
-// the same day opens the file again instead of being lost.
+// the same day opens the file again instead of being lost. The view is told once that the file
+// cannot be written, naming it, and once that it can again.
 TEST_F(LoggerTest, FailedOpenIsRetriedByTheNextLine) {
   auto view = std::make_shared<vqtest::CapturedLogView>();
   auto logger = MakeLogger(view);
   fs::create_directory(LogPath("Tessaly20200717.log"));
   EXPECT_THROW(logger->WriteLog("lost", 9), std::runtime_error);
   EXPECT_THROW(logger->WriteLog("lost too", 9), std::runtime_error);
-  EXPECT_EQ(view->Lines(), (std::vector<std::string>{"09:41:07 lost", "09:41:07 lost too"}));
+  const std::string failed = "09:41:07 日志文件无法写入，日志只显示在这里：打开日志文件失败：" +
+                             LogPath("Tessaly20200717.log") + "（Is a directory）";
+  EXPECT_EQ(view->Lines(), (std::vector<std::string>{"09:41:07 lost", failed, "09:41:07 lost too"}));
+  EXPECT_EQ(view->States(), (std::vector<std::string>{"0 " + failed.substr(9)}));
+  fs::remove(LogPath("Tessaly20200717.log"));
+  logger->WriteLog("kept", 9);
+  logger->WriteLog("kept too", 9);
+  EXPECT_EQ(Day(), "09:41:07.052 kept\r\n09:41:07.052 kept too\r\n");
+  const std::string back = "09:41:07 日志文件恢复写入：" + LogPath("Tessaly20200717.log");
+  EXPECT_EQ(view->Lines(),
+            (std::vector<std::string>{"09:41:07 lost", failed, "09:41:07 lost too", "09:41:07 kept", back,
+                                      "09:41:07 kept too"}));
+  EXPECT_EQ(view->States(), (std::vector<std::string>{"0 " + failed.substr(9), "1 " + back.substr(9)}));
+}
+
+// A view set while the file cannot be written (the window opens after a failed start) is told
+// so at once; one set after the file recovered is told nothing.
+TEST_F(LoggerTest, LateViewLearnsTheFileState) {
+  auto logger = MakeLogger();
+  fs::create_directory(LogPath("Tessaly20200717.log"));
+  EXPECT_THROW(logger->WriteLog("lost", 9), std::runtime_error);
+  auto late = std::make_shared<vqtest::CapturedLogView>();
+  logger->SetLogShower(late);
+  ASSERT_EQ(late->States().size(), 1u);
+  EXPECT_EQ(late->States()[0].rfind("0 日志文件无法写入，日志只显示在这里：打开日志文件失败：", 0), 0u);
+  fs::remove(LogPath("Tessaly20200717.log"));
+  logger->WriteLog("kept", 9);
+  auto later = std::make_shared<vqtest::CapturedLogView>();
+  logger->SetLogShower(later);
+  EXPECT_TRUE(later->States().empty());
+}
+
+// A disk that takes no more bytes fails the line and closes the file; once the disk has room,
+// the next line opens the file again and is written whole.
+TEST_F(LoggerTest, FullDiskIsToldAndRecovered) {
+  auto view = std::make_shared<vqtest::CapturedLogView>();
+  auto logger = MakeLogger(view);
+  fs::create_symlink("/dev/full", LogPath("Tessaly20200717.log"));
+  EXPECT_THROW(logger->WriteLog("lost", 9), std::runtime_error);
+  EXPECT_THROW(logger->WriteLog("lost too", 9), std::runtime_error);
+  ASSERT_EQ(view->States().size(), 1u);
+  EXPECT_EQ(view->States()[0], "0 日志文件无法写入，日志只显示在这里：写日志文件失败：" + LogPath("Tessaly20200717.log") +
+                                   "（No space left on device）");
+  EXPECT_FALSE(IsOpen("/dev/full"));
   fs::remove(LogPath("Tessaly20200717.log"));
   logger->WriteLog("kept", 9);
   EXPECT_EQ(Day(), "09:41:07.052 kept\r\n");
+  EXPECT_EQ(view->States().size(), 2u);
+}
+
+// A value from outside cannot start a line of its own: control characters inside a line are
+// written escaped, in the file and in the view alike, and the agent's own multi-line entries
+// keep their breaks with each line escaped.
+TEST_F(LoggerTest, ControlCharactersAreEscaped) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"会员：张三\r\n09:00:00.000 [错误] [DM] 伪造", "会员：张三\\r\\n09:00:00.000 [错误] [DM] 伪造"},
+      {"lone\rCR and lone\nLF", "lone\\rCR and lone\\nLF"},
+      {std::string("tab\tnul") + '\0' + "esc\x1b del\x7f", "tab\\tnul\\x00esc\\x1B del\\x7F"},
+      {"next line\xC2\x85sep\xE2\x80\xA8para\xE2\x80\xA9", "next line\\x85sep\\u2028para\\u2029"},
+      {"中文、é and \\path\\ stay", "中文、é and \\path\\ stay"},
+  };
+  auto view = std::make_shared<vqtest::CapturedLogView>();
+  auto logger = MakeLogger(view);
+  std::string file;
+  for (const auto& c : cases) {
+    logger->WriteLog(c.text, 9);
+    file += "09:41:07.052 " + c.written + "\r\n";
+    EXPECT_EQ(view->Lines().back(), "09:41:07 " + c.written);
+  }
+  logger->WriteLogLines({"[接口] [登录]请求：http://host/", "json={\"a\":\"x\\r\"}", "bad\r\nline"}, 9);
+  file += "09:41:07.052 [接口] [登录]请求：http://host/\r\njson={\"a\":\"x\\r\"}\r\nbad\\r\\nline\r\n";
+  EXPECT_EQ(Day(), file);
+  EXPECT_EQ(view->Lines().back(), "09:41:07 [接口] [登录]请求：http://host/\r\njson={\"a\":\"x\\r\"}\r\nbad\\r\\nline");
+}
+
+// The members that carry secrets are masked wherever a line holds them, in any case of their
+// name and with blanks around the colon; other members and texts stay.
+TEST_F(LoggerTest, SecretsAreMasked) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {R"(json={"softid":5,"oper_pw":"61a798f0e1d2","soft_database_id":"x"})",
+       R"(json={"softid":5,"oper_pw":"***","soft_database_id":"x"})"},
+      {R"({"sys_oper":[{"oper_id":"1","OPER_PW":"a\"b"},{"oper_id":"2","oper_pw" : "c"}]})",
+       R"({"sys_oper":[{"oper_id":"1","OPER_PW":"***"},{"oper_id":"2","oper_pw" : "***"}]})"},
+      {R"({"pc_url":"http://h/db","pc_key":"K-123","pc_db":"db"})", R"({"pc_url":"http://h/db","pc_key":"***","pc_db":"db"})"},
+      {R"({"oper_pw":123456,"oper_pw":null})", R"({"oper_pw":***,"oper_pw":***})"},
+      {R"({"oper_pw_hint":"kept","note":"oper_pw","oper_pw":"unterminated)", R"({"oper_pw_hint":"kept","note":"oper_pw","oper_pw":"***)"},
+  };
+  auto view = std::make_shared<vqtest::CapturedLogView>();
+  auto logger = MakeLogger(view);
+  std::string file;
+  for (const auto& c : cases) {
+    logger->WriteLog(c.text, 9);
+    file += std::string("09:41:07.052 ") + c.written + "\r\n";
+    EXPECT_EQ(view->Lines().back(), std::string("09:41:07 ") + c.written);
+  }
+  EXPECT_EQ(Day(), file);
 }
 
 // A failed open after a day change also closes the old file and is retried on the new day's name.

@@ -121,9 +121,13 @@ TEST_F(BaseFormTest, DisabledControlsLookDisabled) {
   edit->setEnabled(false);
   EXPECT_NE(Look(*button), buttonEnabled);
   EXPECT_NE(Look(*edit), editEnabled);
+  // Each disabled text is its own, and reads at 3:1 on what it is drawn on.
   const QColor grey = button->palette().color(QPalette::Disabled, QPalette::WindowText);
   EXPECT_NE(grey, ToQColor(0x00FFFFFF));
-  EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), grey);
+  EXPECT_GE(ContrastRatio(grey, ToQColor(0x00FE8F3F)), 3.0);
+  const QColor editGrey = edit->palette().color(QPalette::Disabled, QPalette::Text);
+  EXPECT_NE(editGrey, ToQColor(0x00000000));
+  EXPECT_GE(ContrastRatio(editGrey, edit->palette().color(QPalette::Disabled, QPalette::Base)), 3.0);
   button->setEnabled(true);
   EXPECT_EQ(Look(*button), buttonEnabled);
 }

@@ -22,6 +22,7 @@
 #include "foundation/VqLibUtil.h"
 #include "support/CapturedLogView.h"
 #include "support/MachineRootFixture.h"
+#include "support/ForgedMarkup.h"
 #include "support/OffscreenApp.h"
 
 namespace tessaly {
@@ -403,6 +404,34 @@ TEST_F(MsgBoxTest, BoxBelongsToTheOpenDialog) {
   EXPECT_EQ(boxParent, &dialog);
   EXPECT_EQ(boxModality, Qt::WindowModal);
   EXPECT_EQ(trayClicks, 2);
+}
+
+// An error text that is markup, shown in the message box through the foundation's hook, shows
+// its characters: no red heading, no picture from the disk, in the box and in its remark.
+TEST_F(MsgBoxTest, MarkupIsShownAsItsCharacters) {
+  vqtest::MachineRootFixture machine;
+  const vqtest::ForgedMarkup forged(machine.programDir());
+  RegisterDialogHooks();
+  bool drawn = true;
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<TMsgBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->lblMsg->text().remove(QChar(0x200B)).toStdString();
+    drawn = vqtest::ForgedMarkup::Drawn(box->grab().toImage());
+    EXPECT_FALSE(vqtest::SaveScreenshot(*box, "msgbox_forged").empty());
+    Press(box, Qt::Key_Return);
+  });
+  TvqLib::MsgBox(forged.Text, "消息");
+  UiHooks::SetMsgBoxHook({});
+  UiHooks::SetMsgQueryHook({});
+  UiHooks::SetCopyToClipHook({});
+  EXPECT_EQ(shown, forged.Text);
+  EXPECT_FALSE(drawn);
+  TMsgBox box;
+  box.SetRemark(forged.Text);
+  EXPECT_EQ(box.lblHint->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box.lblMsg->textFormat(), Qt::PlainText);
 }
 
 }  // namespace

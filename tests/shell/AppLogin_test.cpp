@@ -6,12 +6,17 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextDocumentFragment>
+#include <QtTest/QTest>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "shell/AppConfigUnit.h"
 #include "shell/DialogFixture.h"
+#include "support/ForgedMarkup.h"
 
 namespace tessaly {
 namespace {
@@ -38,6 +43,11 @@ class AppLoginTest : public DialogFixture {
     QApplication::sendEvent(aWidget, &press);
   }
 };
+
+// A tooltip's text as the tooltip shows it: rich text when Qt takes it for such, else as it is.
+QString ShownToolTip(const QString& aTip) {
+  return Qt::mightBeRichText(aTip) ? QTextDocumentFragment::fromHtml(aTip).toPlainText() : aTip;
+}
 
 struct RememberCase {
   std::string Login;
@@ -212,6 +222,101 @@ TEST_F(AppLoginTest, SettingsSaveRefreshesProductLine) {
   dlg.lblConfigClick();
   EXPECT_EQ(dlg.lblSoftVer->text().toStdString(), "VelmoraQuill商业管理系统  " + db.DatabasePath());
   EXPECT_EQ(Ini("SPFClient", "SoftVer"), "00008");
+}
+
+// A refusal whose text is markup, typed in and sent with Enter as a user would, through the
+// login road to the fake platform: the hint and its tooltip show the characters as they came,
+// and neither the red heading nor the picture from the disk is drawn.
+TEST_F(AppLoginTest, ForgedRefusalShowsItsCharacters) {
+  const vqtest::ForgedMarkup forged(machine.programDir());
+  server.SetDefault(kLoginPath, LoginReply(false, "", forged.Text));
+  TAppLogin dlg;
+  dlg.show();
+  QTest::keyClicks(dlg.edtSoftId, "123");
+  QTest::keyClick(dlg.edtSoftId, Qt::Key_Return);
+  QTest::keyClicks(dlg.edtPwd, "pw");
+  QTest::keyClick(dlg.edtPwd, Qt::Key_Return);
+  ASSERT_EQ(server.RequestsTo(kLoginPath).size(), 1u);
+  EXPECT_EQ(dlg.lblHint->text().toStdString(), forged.Text);
+  EXPECT_EQ(dlg.lblHint->textFormat(), Qt::PlainText);
+  EXPECT_EQ(ShownToolTip(dlg.lblHint->toolTip()).toStdString(), forged.Text);
+  EXPECT_FALSE(vqtest::ForgedMarkup::Drawn(dlg.grab().toImage()));
+  EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_forged_refusal").empty());
+}
+
+// A proxy's page answering the login is shown as plain text after the Chinese lead.
+TEST_F(AppLoginTest, PageThatIsNoReplyIsShownWithTheLead) {
+  server.SetDefault(kLoginPath, vqtest::FakeReply::Text(200, "<html><b>Proxy</b> login</html>", "text/html"));
+  TAppLogin dlg;
+  dlg.show();
+  dlg.edtSoftId->setText("123");
+  QTest::mouseClick(dlg.lblOK, Qt::LeftButton);
+  EXPECT_EQ(dlg.lblHint->text().toStdString(), "平台返回的不是有效数据：<html><b>Proxy</b> login</html>");
+}
+
+// A long refusal grows the dialog so the hint shows every line, in a colour that reads at 3:1
+// on the dialog; a short one after it gives the dialog back its height.
+TEST_F(AppLoginTest, LongHintIsShownWhole) {
+  std::string error = "连接服务器失败，请检查服务器地址！\\r\\n";
+  for (int i = 0; i < 6; ++i) error += "服务地址：http://backoffice-" + std::to_string(i) + ".example.invalid:8080/Service.asmx ";
+  server.Enqueue(kLoginPath, LoginReply(false, "", error));
+  server.Enqueue(kLoginPath, LoginReply(false, "", "短"));
+  TAppLogin dlg;
+  dlg.show();
+  const int height = dlg.height();
+  dlg.edtSoftId->setText("123");
+  QTest::mouseClick(dlg.lblOK, Qt::LeftButton);
+  ASSERT_EQ(dlg.lblHint->text().left(17).toStdString(), "连接服务器失败，请检查服务器地址！");
+  const QFontMetrics metrics(dlg.lblHint->font());
+  const QRect needed =
+      metrics.boundingRect(QRect(0, 0, dlg.lblHint->width(), 10000), Qt::TextWordWrap, dlg.lblHint->text());
+  EXPECT_GT(needed.height(), 60);
+  EXPECT_GE(dlg.lblHint->height(), needed.height());
+  EXPECT_GT(dlg.height(), height);
+  EXPECT_LE(dlg.lblHint->geometry().bottom(), dlg.height());
+  const QColor text = dlg.lblHint->palette().color(QPalette::WindowText);
+  EXPECT_GE(ContrastRatio(text, dlg.pnlBack->palette().color(QPalette::Window)), 3.0);
+  EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_long_hint").empty());
+  QTest::mouseClick(dlg.lblOK, Qt::LeftButton);
+  EXPECT_EQ(dlg.lblHint->text().toStdString(), "短");
+  EXPECT_EQ(dlg.height(), height);
+}
+
+// The close mark on the banner reads at 3:1 on every banner pixel beneath it, and is drawn.
+TEST_F(AppLoginTest, CloseMarkReadsOnTheBanner) {
+  Skin.LoadSkin("skyblue");
+  TAppLogin dlg;
+  dlg.show();
+  const QColor mark = dlg.lblClose->palette().color(QPalette::Active, QPalette::WindowText);
+  const QImage banner = dlg.imgLogo->grab().toImage();
+  const QImage shown = dlg.grab().toImage();
+  const QRect area = dlg.lblClose->geometry() & dlg.imgLogo->geometry();
+  ASSERT_FALSE(area.isEmpty());
+  double worst = 100;
+  bool drawn = false;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      worst = std::min(worst, ContrastRatio(mark, banner.pixelColor(x - dlg.imgLogo->x(), y - dlg.imgLogo->y())));
+      drawn = drawn || shown.pixelColor(x, y) == mark;
+    }
+  EXPECT_GE(worst, 3.0);
+  EXPECT_TRUE(drawn);
+  // After the pointer passed over it, the mark is back in the same colour.
+  QTest::mouseMove(dlg.lblClose);
+  QTest::mouseMove(dlg.edtPwd);
+  EXPECT_EQ(dlg.lblClose->palette().color(QPalette::Active, QPalette::WindowText), mark);
+  EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_close_mark").empty());
+  Skin.LoadSkin("");
+}
+
+// A database name longer than the 软件帐套 line can show is whole in its tooltip.
+TEST_F(AppLoginTest, LongDatabaseNameIsWholeInTheTooltip) {
+  AppVar->DBName = "D:\\门店数据\\" + std::string(200, 'n') + "\\<backoffice>.mdf";
+  TAppLogin dlg;
+  dlg.show();
+  EXPECT_GT(dlg.lblSoftVer->sizeHint().width(), dlg.lblSoftVer->width());
+  const QString tip = ShownToolTip(dlg.lblSoftVer->toolTip());
+  EXPECT_NE(tip.toStdString().find(AppVar->DBName), std::string::npos) << tip.toStdString();
 }
 
 // Screenshot of the login dialog.

@@ -32,6 +32,16 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Replaces the line `from` of the demo's Tessaly.ini by `to`.
+void ReplaceInIni(const vqtest::DemoWorld& aWorld, const std::string& aFrom, const std::string& aTo) {
+  const std::string ini = aWorld.ProgramDir() + "Tessaly.ini";
+  std::string text = vqtest::ReadFileBytes(ini);
+  const std::size_t at = text.find(aFrom);
+  ASSERT_NE(at, std::string::npos) << aFrom;
+  text.replace(at, aFrom.size(), aTo);
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+}
+
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
 
 // Starts the agent with "-auto" and a ten-minute start-up wait and returns once it waits (the
@@ -78,6 +88,14 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
   };
   ASSERT_TRUE(WaitUntil([&] { return ordersHandedOver() == 2; }));
 
+  // The log holds neither the operator's password nor the hash the platform received.
+  const std::string login = world.Platform().RequestsTo("Login.ashx").front().field("json");
+  const std::size_t hashAt = login.find("\"oper_pw\":\"");
+  ASSERT_NE(hashAt, std::string::npos);
+  const std::string hash = login.substr(hashAt + 11, 32);
+  EXPECT_EQ(world.LogText().find(hash), std::string::npos);
+  EXPECT_NE(world.LogText().find("\"oper_pw\":\"***\""), std::string::npos) << world.LogText();
+
   // A second copy of the same program ends at once, writing nothing anywhere.
   const std::string secondOutput = world.ProgramDir() + "second.out";
   const pid_t second = world.StartAgent({"-auto"}, kOffscreen, secondOutput);
@@ -92,6 +110,22 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
   const std::string log = world.LogText();
   EXPECT_EQ(Count(log, "[工作线程] 工作线程已结束."), 2u);
   EXPECT_EQ(Count(log, "[工作线程] 释放成功："), 2u);
+}
+
+// A shop that asked for no detailed logging gets none from the start: the login request, sent
+// before any settings save, is not logged.
+TEST(TessalyRun, NoDetailLogBeforeTheFirstSave) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  ReplaceInIni(world, "IsDetailLog=1", "IsDetailLog=0");
+
+  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
+  ASSERT_TRUE(WaitUntil([&] { return world.LogText().find("运行中...") != std::string::npos; })) << world.LogText();
+  EXPECT_EQ(world.Platform().RequestsTo("Login.ashx").size(), 1u);
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 60000), 0);
+  const std::string log = world.LogText();
+  EXPECT_EQ(log.find("[登录]请求"), std::string::npos) << log;
+  EXPECT_EQ(log.find("oper_pw"), std::string::npos) << log;
 }
 
 // SIGINT (Ctrl-C) ends a running agent the same polite way.

@@ -31,6 +31,16 @@ class CapturedLogView : public tessaly::ILogView {
     changed_.notify_all();
   }
 
+  // Kept as "1 notice" (writable again) or "0 notice" (cannot be written).
+  void QueueFileState(bool aWritable, const std::string& aNotice) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    states_.push_back((aWritable ? "1 " : "0 ") + aNotice);
+  }
+
+  [[nodiscard]] std::vector<std::string> States() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return states_;
+  }
   [[nodiscard]] std::vector<std::string> Lines() const {
     std::lock_guard<std::mutex> guard(lock_);
     return lines_;
@@ -63,7 +73,8 @@ class CapturedLogView : public tessaly::ILogView {
   const std::string className_;
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
-  std::vector<std::string> lines_;  // guarded by lock_
+  std::vector<std::string> lines_;   // guarded by lock_
+  std::vector<std::string> states_;  // guarded by lock_
 };
 
 }  // namespace vqtest

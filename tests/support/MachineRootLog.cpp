@@ -19,12 +19,14 @@ MachineRootLog::~MachineRootLog() {
   tessaly::TvqLib::DetailLogEnabled.store(previousDetailed_);
 }
 
-std::string MachineRootLog::Text() const {
+std::string LogFolderText(const std::string& aDir) {
   std::string text;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(logger_->LogFileDir(), ec), end; !ec && it != end; it.increment(ec))
+  for (std::filesystem::directory_iterator it(aDir, ec), end; !ec && it != end; it.increment(ec))
     text += ReadFileBytes(it->path().string());
   return text;
 }
+
+std::string MachineRootLog::Text() const { return LogFolderText(logger_->LogFileDir()); }
 
 }  // namespace vqtest

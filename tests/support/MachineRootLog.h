@@ -11,6 +11,9 @@ class TLogger;
 
 namespace vqtest {
 
+// The text of every file in a log folder (aDir ending with '/'), one after another.
+[[nodiscard]] std::string LogFolderText(const std::string& aDir);
+
 class MachineRootLog {
  public:
   // `detailed` sets TvqLib::DetailLogEnabled for the life of the object.

@@ -54,7 +54,7 @@ void TBaseForm::LoadSkin() {
   SetSkinTransparent(lblTitle, true);
   SetSkinColors(lblMin, Skin.form_back, Skin.form_font);
   SetSkinTransparent(lblMin, true);
-  SetSkinFont(lblClose, Skin.button_exit_defback);
+  SetSkinFont(lblClose, CloseMarkFont());
   SetSkinTransparent(lblClose, true);
 }
 
@@ -78,10 +78,17 @@ void TBaseForm::lblMinMouseEnter(TVqLabel* aLabel) {
 
 void TBaseForm::lblMinMouseLeave(TVqLabel* aLabel) {
   if (!aLabel) return;
-  if (aLabel->Tag == 1) SetSkinColors(aLabel, Skin.button_exit_deffont, Skin.button_exit_defback);
+  if (aLabel->Tag == 1) SetSkinColors(aLabel, Skin.button_exit_deffont, CloseMarkFont());
   else SetSkinColors(aLabel, Skin.form_back, Skin.form_font);
   SetSkinTransparent(aLabel, true);
 }
+
+void TBaseForm::SetCloseMarkFont(TColor aFont) {
+  FCloseMarkFont = aFont;
+  SetSkinFont(lblClose, aFont);
+}
+
+TColor TBaseForm::CloseMarkFont() const { return FCloseMarkFont.value_or(Skin.button_exit_defback); }
 
 void TBaseForm::lblCloseClick() { close(); }
 

@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <optional>
+
 #include "foundation/ui/VqLabel.h"
 
 class QFrame;
@@ -59,6 +61,9 @@ class TBaseForm : public QDialog {
   virtual bool FormKeyDown(QKeyEvent* aEvent);
   // Runs when the window becomes visible, after LoadSkin.
   virtual void FormShow() {}
+  // The close mark's colour at rest, for a dialog whose mark lies on a banner where the skin's
+  // exit colour would not read; applied now and after every hover.
+  void SetCloseMarkFont(TColor aFont);
 
   void showEvent(QShowEvent* aEvent) override;
   void keyPressEvent(QKeyEvent* aEvent) override;
@@ -68,8 +73,11 @@ class TBaseForm : public QDialog {
  private:
   void PlaceFrameLabels();
 
+  [[nodiscard]] TColor CloseMarkFont() const;
+
   bool FDragging = false;
   QPoint FDragOffset;
+  std::optional<TColor> FCloseMarkFont;  // none: the skin's exit colour
 };
 
 // A password field whose characters show as "*".

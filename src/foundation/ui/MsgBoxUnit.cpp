@@ -72,11 +72,11 @@ TMsgBox::TMsgBox(QWidget* aParent)
       lblNO(new TVqLabel("取消(Esc)", pnlBack)),
       pnlView(new QFrame(pnlBack)),
       scbMsg(new QScrollArea(pnlView)),
-      lblMsg(new QLabel()),
+      lblMsg(new TPlainLabel()),
       tmrBringFront(new QTimer(this)),
       lblReTry(new TVqLabel("重试(F2)", pnlBack)),
-      lblHint(new QLabel("消息说明", pnlView)),
-      imgWarning(new QLabel(pnlBack)) {
+      lblHint(new TPlainLabel("消息说明", pnlView)),
+      imgWarning(new TPlainLabel(pnlBack)) {
   setWindowTitle("消息");
   lblTitle->setText("消息");
   setWindowFlag(Qt::WindowStaysOnTopHint);

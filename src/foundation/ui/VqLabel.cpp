@@ -10,7 +10,16 @@ namespace {
 constexpr TColor kGrayText = 0x006D6D6D;  // the system's grey of disabled text
 }  // namespace
 
-TVqLabel::TVqLabel(const QString& aText, QWidget* aParent) : QLabel(aText, aParent) {}
+TPlainLabel::TPlainLabel(const QString& aText, QWidget* aParent) : QLabel(aText, aParent) {
+  setTextFormat(Qt::PlainText);
+}
+
+QString PlainToolTip(const QString& aText) {
+  if (!Qt::mightBeRichText(aText)) return aText;
+  return "<p style='white-space:pre-wrap'>" + aText.toHtmlEscaped() + "</p>";
+}
+
+TVqLabel::TVqLabel(const QString& aText, QWidget* aParent) : TPlainLabel(aText, aParent) {}
 
 void TVqLabel::Click() {
   if (isEnabled()) emit clicked();
@@ -60,27 +69,46 @@ void SetSkinColors(QWidget* aWidget, TColor aBack, TColor aFont) {
   SetSkinFont(aWidget, aFont);
 }
 
+namespace {
+
+// The disabled text of a widget, readable on the background it fills itself with.
+void SetDisabledText(QWidget* aWidget, QPalette& aPalette) {
+  const QColor grey = ToQColor(kGrayText);
+  const QColor text = aWidget->autoFillBackground()
+                          ? ReadableOn(grey, aPalette.color(QPalette::Active, QPalette::Window))
+                          : grey;
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    aPalette.setColor(QPalette::Disabled, role, text);
+}
+
+}  // namespace
+
 void SetSkinBack(QWidget* aWidget, TColor aBack) {
   QPalette palette = aWidget->palette();
   palette.setColor(QPalette::Window, ToQColor(aBack));
-  aWidget->setPalette(palette);
   aWidget->setAutoFillBackground(true);
+  SetDisabledText(aWidget, palette);
+  aWidget->setPalette(palette);
 }
 
 void SetSkinFont(QWidget* aWidget, TColor aFont) {
   QPalette palette = aWidget->palette();
   const QColor color = ToQColor(aFont);
-  // The skin colours the enabled states only: a disabled control keeps the grey text that
+  // The skin colours the enabled states only: a disabled control keeps a text of its own that
   // tells the user it does nothing.
-  const QColor grey = ToQColor(kGrayText);
   for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
     palette.setColor(QPalette::Active, role, color);
     palette.setColor(QPalette::Inactive, role, color);
-    palette.setColor(QPalette::Disabled, role, grey);
   }
+  SetDisabledText(aWidget, palette);
   aWidget->setPalette(palette);
 }
 
-void SetSkinTransparent(QWidget* aWidget, bool aTransparent) { aWidget->setAutoFillBackground(!aTransparent); }
+void SetSkinTransparent(QWidget* aWidget, bool aTransparent) {
+  aWidget->setAutoFillBackground(!aTransparent);
+  QPalette palette = aWidget->palette();
+  SetDisabledText(aWidget, palette);
+  aWidget->setPalette(palette);
+}
 
 }  // namespace tessaly

@@ -1,5 +1,5 @@
 #pragma once
-// The label that the dialogs use as a button, a title or a link: a QLabel that reports clicks,
+// The label that the dialogs use as a button, a title or a link: a plain label that reports clicks,
 // double-clicks and the mouse entering and leaving (enabled or not), and carries a Tag (1 marks
 // an "exit" button: cancel or close). A left double-click is handled by the label alone; its
 // parent does not see it. A label disabled under the pointer reports the pointer leaving, and
@@ -11,7 +11,20 @@
 
 namespace tessaly {
 
-class TVqLabel : public QLabel {
+// A label that shows its text as it is, never as rich text: a platform reply, an error or a
+// value from the database holding HTML shows its characters and loads nothing. Every text label
+// of the agent's windows is one (no text of ours needs rich text).
+class TPlainLabel : public QLabel {
+ public:
+  explicit TPlainLabel(const QString& aText = {}, QWidget* aParent = nullptr);
+  explicit TPlainLabel(QWidget* aParent) : TPlainLabel(QString(), aParent) {}
+};
+
+// aText as a tooltip that shows it as it is: a text Qt would take for rich text comes back
+// escaped, its line breaks kept; any other text unchanged.
+[[nodiscard]] QString PlainToolTip(const QString& aText);
+
+class TVqLabel : public TPlainLabel {
   Q_OBJECT
  public:
   explicit TVqLabel(const QString& aText = {}, QWidget* aParent = nullptr);
@@ -40,7 +53,8 @@ class TVqLabel : public QLabel {
   bool FPressed = false;
 };
 
-// Opaque background aBack and text aFont.
+// Opaque background aBack and text aFont. The disabled text keeps the system's grey where it
+// reads at 3:1 on the background, and else takes a shade of the background that does.
 void SetSkinColors(QWidget* aWidget, TColor aBack, TColor aFont);
 void SetSkinBack(QWidget* aWidget, TColor aBack);
 void SetSkinFont(QWidget* aWidget, TColor aFont);

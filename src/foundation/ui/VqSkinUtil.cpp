@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -157,6 +159,31 @@ QColor ToQColor(TColor aColor) {
   if ((bits & 0xFF000000u) == 0xFF000000u) return QApplication::palette().color(SystemRole(bits & 0xFF));
   if (bits & 0xFF000000u) return QColor(Qt::transparent);  // clNone, clDefault
   return QColor(bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF);
+}
+
+double ContrastRatio(const QColor& aA, const QColor& aB) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double a = luminance(aA);
+  const double b = luminance(aB);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableOn(const QColor& aWanted, const QColor& aBack) {
+  if (ContrastRatio(aWanted, aBack) >= 3.0) return aWanted;
+  const auto mix = [&aBack](const QColor& aTo, double t) {
+    return QColor::fromRgbF(static_cast<float>(aBack.redF() + (aTo.redF() - aBack.redF()) * t),
+                            static_cast<float>(aBack.greenF() + (aTo.greenF() - aBack.greenF()) * t),
+                            static_cast<float>(aBack.blueF() + (aTo.blueF() - aBack.blueF()) * t));
+  };
+  // Black always reaches the ratio on a background lighter than mid-grey, white on a darker one.
+  const QColor to = ContrastRatio(Qt::black, aBack) >= ContrastRatio(Qt::white, aBack) ? QColor(Qt::black)
+                                                                                       : QColor(Qt::white);
+  for (int step = 1; step <= 20; ++step)
+    if (const QColor shade = mix(to, step / 20.0); ContrastRatio(shade, aBack) >= 3.2) return shade;
+  return to;
 }
 
 TVqSkin::TVqSkin(const std::string& aDefSkinName) : FDefSkinName(aDefSkinName) { LoadSkin(aDefSkinName); }

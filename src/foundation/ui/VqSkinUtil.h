@@ -20,6 +20,13 @@ using TColor = std::int32_t;
 // The colour as Qt draws it; system colours take the application palette's matching role.
 [[nodiscard]] QColor ToQColor(TColor aColor);
 
+// The contrast ratio of two colours as the web's accessibility rules define it: 1 for equal
+// colours up to 21 for black on white. Text needs 3 or more to be read.
+[[nodiscard]] double ContrastRatio(const QColor& aA, const QColor& aB);
+// aWanted when it reads at 3:1 on aBack; else the shade of aBack, darker or (on a dark
+// background) lighter, nearest to it that reads at 3.2:1, so the text still looks muted.
+[[nodiscard]] QColor ReadableOn(const QColor& aWanted, const QColor& aBack);
+
 class TVqSkin {
  public:
   // Stores the name and loads it (an empty name gives the "meituan" set).
