@@ -189,4 +189,30 @@ TEST(WizardProductRuns, RefusedAutorunRowIsTold) {
   }
 }
 
+// An uninstall from the installer's own "卸载" button leaves nothing of the product's runs in
+// its folder: the placed uninstaller, the temporary folder, the install log and the folders the
+// removed files leave empty go; a file of the user's stays with its folder.
+TEST(WizardProductRuns, UninstallFromTheInstallerLeavesNoTrace) {
+  WizardWorld w;
+  w.InstallFirst(WizardWorld::Product(), true);
+  if (HasFatalFailure()) return;
+  const std::string app = vqtest::kWizardAppPath;
+  ASSERT_TRUE(WizardWorld::Exists(app + "Uninstall1001.exe"));
+  ASSERT_TRUE(WizardWorld::Exists(app + "zvqinstall.log"));
+  vqtest::WriteFileBytes(SetupEngineFixture::Host(app + "temp\\left.tmp"), "left");
+  vqtest::WriteFileBytes(SetupEngineFixture::Host(app + "tools\\notes.txt"), "the user's");
+  w.Start(WizardWorld::Product());
+  if (HasFatalFailure()) return;
+  w.wizard.Click(TCtl::btnUnInstall);
+  ASSERT_EQ(w.view.page, TCtl::pnlStepItems);
+  w.wizard.Click(TCtl::btnItemsNext);
+  ASSERT_EQ(w.view.page, TCtl::pnlStepFinsh);
+  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "卸载成功");
+  for (const char* gone : {"Uninstall1001.exe", "Uninstall1001.dat", "zvqinstall.log"})
+    EXPECT_FALSE(WizardWorld::Exists(app + gone)) << gone;
+  for (const char* gone : {"temp", "bin", "web"})
+    EXPECT_FALSE(fs::exists(SetupEngineFixture::Host(app + gone))) << gone;
+  EXPECT_EQ(vqtest::ReadFileBytes(SetupEngineFixture::Host(app + "tools\\notes.txt")), "the user's");
+}
+
 }  // namespace

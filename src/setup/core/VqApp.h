@@ -122,6 +122,7 @@ class TvqApp {
   void SaveInstallItems(const std::string& commaText);
   bool ReadInstallLocation();
   void RemoveUninstallEntry();
+  void ClearInstallFolder();
   bool StartSelfDelete(bool deep);
   // The uninstall key under HKEY_LOCAL_MACHINE, and the mirror file in the install folder.
   [[nodiscard]] std::string UninstallKey() const;
@@ -272,6 +273,8 @@ class TvqApp {
   TFailedTargets configFailed_;
   // What a fresh install created, taken away again when it fails.
   TInstallJournal journal_;
+  // The folders an uninstall removed files from, looked at again when it ends.
+  std::vector<std::string> removedFolders_;
 };
 
 }  // namespace orvane
