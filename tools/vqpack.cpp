@@ -5,8 +5,12 @@
 // A setup configuration ("soft_config", GBK INI text) must name its product GUID: the uninstall
 // entry is keyed by it, so an installer and its uninstaller must agree on one. Its AppId names
 // the uninstaller's files in the install folder, so it must be one safe file name.
+// With the resources it ends up with (those given and those already packed), the packer refuses
+// a setup whose configuration installs a file, uninstaller or agreement that the maps lack, a map
+// line whose entry the zip lacks, or an entry that fails its CRC or the map's MD5.
 // Files are host files, read where they are named: the packer touches no machine root.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,6 +20,7 @@
 #include "platform/FileOps.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
+#include "setup/core/PackCheck.h"
 #include "setup/core/SafeFileName.h"
 
 namespace {
@@ -29,6 +34,46 @@ std::string ConfigurationFault(const std::string& file) {
   const std::string appId = value("AppId", "1001");
   if (!orvane::SafeFileName(appId)) return "the AppId \"" + appId + "\" in [Main] is no file name";
   return {};
+}
+
+using Blobs = std::vector<std::pair<std::string, std::string>>;
+
+const std::string* FindBlob(const Blobs& blobs, const char* name) {
+  for (const auto& [blobName, bytes] : blobs)
+    if (platform::SameText(blobName, name)) return &bytes;
+  return nullptr;
+}
+
+// The packages' consistency over the resources the executable will hold: the given blobs over
+// those it has already. False after printing each fault.
+bool PackageConsistent(const std::string& executable, const Blobs& given) {
+  Blobs all = given;
+  std::string error;
+  if (const auto existing = platform::ResourceFile::Open(executable, error)) {
+    for (const std::string& name : existing->Names()) {
+      std::string bytes;
+      if (!FindBlob(all, name.c_str()) && existing->Read(name, bytes, error)) all.emplace_back(name, std::move(bytes));
+    }
+  }
+  std::string folderTemplate = (std::filesystem::temp_directory_path() / "vqpack.XXXXXX").string();
+  if (::mkdtemp(folderTemplate.data()) == nullptr) {
+    std::fprintf(stderr, "vqpack: cannot make a temporary folder\n");
+    return false;
+  }
+  const std::filesystem::path folder = folderTemplate;
+  const auto written = [&](const char* name) -> std::string {
+    const std::string* bytes = FindBlob(all, name);
+    if (!bytes) return {};
+    const std::string file = (folder / name).string();
+    return platform::WriteFileBytes(file, *bytes, false) == 0 ? file : std::string();
+  };
+  const orvane::TPackFiles files{written("soft_config"), written("soft_pack_files"), written("soft_pack_files_cfg"),
+                                 written("soft_app_files"), written("soft_app_files_cfg")};
+  const std::vector<std::string> faults = orvane::PackFaults(files);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  for (const std::string& fault : faults) std::fprintf(stderr, "vqpack: %s\n", fault.c_str());
+  return faults.empty();
 }
 
 }  // namespace
@@ -67,6 +112,7 @@ int main(int argc, char** argv) {
     std::erase_if(blobs, [&](const auto& blob) { return platform::SameText(blob.first, name); });
     blobs.emplace_back(name, std::move(bytes));
   }
+  if (!PackageConsistent(argv[1], blobs)) return 1;
   std::string error;
   if (!platform::AppendResources(argv[1], blobs, error)) {
     std::fprintf(stderr, "vqpack: %s: %s\n", argv[1], error.c_str());

@@ -68,4 +68,30 @@ bool CreateNamedMutex(const std::string& name) {
   return true;
 }
 
+ExclusiveNamedMutex::ExclusiveNamedMutex(const std::string& name) {
+  if (MachineRunDir().empty()) return;
+  const int fd = OpenLockFile(name);
+  if (fd < 0) return;
+  if (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+ExclusiveNamedMutex::~ExclusiveNamedMutex() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ExclusiveNamedMutex::ExclusiveNamedMutex(ExclusiveNamedMutex&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ExclusiveNamedMutex& ExclusiveNamedMutex::operator=(ExclusiveNamedMutex&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 }  // namespace platform

@@ -33,6 +33,9 @@ constexpr const char* kDesktop = "C:\\Users\\Public\\Desktop\\";
 constexpr const char* kMenu = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tessaly\\";
 constexpr const char* kRun = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// What a failed install adds to its reason once it has taken its files away again.
+constexpr const char* kRolledBack = "\r\n已删除本次安装放置的文件。";
+
 std::string EntryValue(const std::string& name) {
   platform::RegKey key;
   std::string value;
@@ -387,7 +390,7 @@ TEST(InstallFlow, DotNetCheck) {
     std::string error;
   };
   const Case cases[] = {
-      {"40", false, "没有安装.NetFramework v4.0不能继续安装"},
+      {"40", false, std::string("没有安装.NetFramework v4.0不能继续安装") + kRolledBack},
       {"45", true, ""},
   };
   for (const Case& c : cases) {
@@ -564,12 +567,12 @@ TEST(InstallFlow, AFileThePackageCannotGiveEndsTheInstall) {
     std::string error, logged;
   };
   const Case cases[] = {
-      {"no map line", false, true, false, "安装文件Tessaly.exe释放失败1[0],请重试...",
+      {"no map line", false, true, false, std::string("安装文件Tessaly.exe释放失败1[0],请重试...") + kRolledBack,
        "安装包中没有该文件（文件表中没有）：D:\\src\\bin\\Tessaly.exe"},
-      {"no entry", true, false, false, "安装文件Tessaly.exe释放失败1[0],请重试...",
+      {"no entry", true, false, false, std::string("安装文件Tessaly.exe释放失败1[0],请重试...") + kRolledBack,
        "安装包中没有该文件：D:\\src\\bin\\Tessaly.exe，压缩包中没有：inst_files\\bin\\Tessaly.exe"},
       {"held temporary copy", true, true, true,
-       "安装文件Tessaly.exe释放保存失败1：另一个程序正在使用此文件，进程无法访问。,请重试", ""},
+       std::string("安装文件Tessaly.exe释放保存失败1：另一个程序正在使用此文件，进程无法访问。,请重试") + kRolledBack, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -597,6 +600,55 @@ TEST(InstallFlow, AFileThePackageCannotGiveEndsTheInstall) {
       EXPECT_GE(IndexOf(w.world.NewLogEntries(), c.logged), 0);
     }
     hold.Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An install that fails after placing files takes them away again, with the folders and the
+// temporary files it made: the machine is as it was, but for a file it replaced, which is named.
+// The retry with a sound package then installs.
+TEST(InstallFlow, AFailedInstallLeavesTheMachineAsItFoundIt) {
+  const std::string app = InstallWorld::kAppPath;
+  const std::string helper = "C:\\Windows\\System32\\vqsys.dll";
+  struct Case {
+    const char* name;
+    void (*spoil)(ProductFile& tool);
+  };
+  const Case cases[] = {
+      {"damaged CRC of a later file", [](ProductFile& tool) { tool.packed.damagedCrc = true; }},
+      {"a later file the map lacks", [](ProductFile& tool) { tool.packed.inMap = false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWorld w;
+    InstallWorld::Write(helper, "old helper");
+    for (ProductFile& f : w.files)
+      if (f.target == app + "tools\\tool.exe") c.spoil(f);
+    w.Start();
+    std::string error;
+    ASSERT_FALSE(w.app().RunInstall(error, orvane::kModeInstall));
+    EXPECT_NE(error.find(kRolledBack), std::string::npos) << error;
+    EXPECT_NE(error.find("已被替换、无法恢复的文件：" + helper), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(w.world.fx.Host("D:\\Apps"))) << "the folders it made are gone";
+    EXPECT_EQ(InstallWorld::Read(helper), "system helper");
+    EXPECT_EQ(EntryValue("DisplayName"), "");
+
+    for (ProductFile& f : w.files) {
+      f.packed.damagedCrc = false;
+      f.packed.inMap = true;
+    }
+    w.Start();
+    ASSERT_TRUE(w.app().RunInstall(error, orvane::kModeInstall)) << error;
+    for (const ProductFile& f : w.files) {
+      if (f.group != "g_web") {
+        EXPECT_EQ(InstallWorld::Read(f.target), f.packed.bytes) << f.target;
+      }
+    }
+    EXPECT_EQ(InstallWorld::Read(InstallWorld::kUninstaller), InstallWorld::kUninstallerBytes);
+    EXPECT_EQ(EntryValue("DisplayName"), "Tessaly");
   }
 }
 

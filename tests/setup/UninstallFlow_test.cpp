@@ -162,7 +162,8 @@ class UninstallFlowTest : public ::testing::Test, public UninstallWorld {};
 
 // Removing one of two modules deletes that module's files marked for uninstall, keeps the group
 // it shares with the remaining module, and records the removal in the stored module list.
-// Folders are examined once, after their first file: a folder of three removed files stays.
+// A folder is examined after its first file and again at the end: a folder of three removed
+// files goes once all three are gone.
 TEST_F(UninstallFlowTest, PartialUninstallKeepsSharedGroup) {
   Install({"sync", "web"});
   auto app = Uninstaller({"web"});
@@ -173,7 +174,7 @@ TEST_F(UninstallFlowTest, PartialUninstallKeepsSharedGroup) {
   for (const std::string& file : kWebFiles) EXPECT_FALSE(Exists(file)) << file;
   for (const Lines* kept : {&kCoreFiles, &kSyncFiles})
     for (const std::string& file : *kept) EXPECT_TRUE(Exists(file)) << file;
-  EXPECT_TRUE(Exists("C:\\Apps\\T\\web")) << "examined while two files were still there";
+  EXPECT_FALSE(Exists("C:\\Apps\\T\\web")) << "emptied by the uninstall";
   EXPECT_FALSE(Exists("C:\\Apps\\T\\webexe"));
 
   // The shared group's file counts towards the bar although it stays.

@@ -194,7 +194,7 @@ TEST_F(PackagesTest, CorruptArchiveFailsExtraction) {
 }
 
 // An entry whose data does not match its checksum, stored or deflated, is an extraction
-// failure with the zip library's reason: nothing is written, and a repair goes on with the
+// failure with Windows' CRC text: nothing is written, and a repair goes on with the
 // text set.
 TEST_F(PackagesTest, DamagedChecksumFailsExtraction) {
   builder.AddPayloadFile({"D:\\src\\bin\\stored.dat", "bin\\stored.dat", std::string(3000, 's'), "2020-07-17 09:30:07",
@@ -216,7 +216,7 @@ TEST_F(PackagesTest, DamagedChecksumFailsExtraction) {
     app->Mode = c.mode;
     std::string error, target = "C:\\Out\\" + c.name;
     EXPECT_EQ(app->ExtractPackFile(error, "D:\\src\\bin\\" + c.name, true, "前缀", target), c.result) << c.name;
-    EXPECT_EQ(error, "前缀文件inst_files\\bin\\" + c.name + "释放失败：CRC error,请重试") << c.name;
+    EXPECT_EQ(error, "前缀文件inst_files\\bin\\" + c.name + "释放失败：数据错误(循环冗余检查)。,请重试") << c.name;
     EXPECT_FALSE(std::filesystem::exists(SetupEngineFixture::Host(target))) << c.name;
   }
   // The sound files of the same package still extract.

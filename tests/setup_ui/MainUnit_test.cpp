@@ -219,6 +219,10 @@ TEST_F(WizardWindow, FreshInstallStartPage) {
 // The uninstaller's start page: the farewell, one uninstall button, the deep-uninstall box
 // unticked until clicked, and the install path.
 TEST_F(WizardWindow, UninstallerStartPage) {
+  // An installed product for the uninstaller to find: its mirror file in the default folder.
+  const std::string mirror = vqtest::SetupEngineFixture::Host("D:\\Apps\\Tessaly\\Uninstall1001.dat");
+  fs::create_directories(fs::path(mirror).parent_path());
+  vqtest::WriteFileBytes(mirror, "[Uninstall]\r\nInstallLocation=D:\\Apps\\Tessaly\\\r\n");
   Open("AppInstallType=uninstall\r\n");
   EXPECT_EQ(TextOf(TCtl::lblTitle), "遗憾离开");
   EXPECT_EQ(TextOf(TCtl::btnStart), "卸载");
@@ -665,7 +669,7 @@ TEST_F(WizardWindow, PoliteQuitDuringAFlowWaitsForIt) {
 }
 
 // A file held open by another program during the install: the box names it once the flow has
-// ended, and the window goes on to the configuration page and the finish page.
+// ended, and the window goes on to the configuration page and the finish page, titled a failure.
 TEST_F(WizardWindow, HeldFileIsNamedAndTheInstallFinishes) {
   const std::string held = std::string(kAppPath) + "bin\\core.txt";
   vqtest::WriteFileBytes(vqtest::SetupEngineFixture::Host(held), "in use");
@@ -690,7 +694,8 @@ TEST_F(WizardWindow, HeldFileIsNamedAndTheInstallFinishes) {
   ASSERT_TRUE(C(TCtl::pnlStepConfig)->isVisible());
   Click(TCtl::btnICFGNext);
   ASSERT_TRUE(C(TCtl::pnlStepFinsh)->isVisible());
-  EXPECT_EQ(TextOf(TCtl::lblFinishTitle), "安装成功");
+  // The file that stayed was named; the title does not claim success over it.
+  EXPECT_EQ(TextOf(TCtl::lblFinishTitle), "安装失败");
   Shot("finish_after_failed_file");
   hold.Release();
   EXPECT_EQ(vqtest::ReadFileBytes(vqtest::SetupEngineFixture::Host(held)), "in use");

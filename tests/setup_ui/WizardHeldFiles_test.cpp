@@ -149,7 +149,7 @@ TEST(WizardHeldFiles, InstallWithAHeldFileFinishes) {
 
   EXPECT_EQ(w.Boxes(), std::vector<std::string>{"info[消息]: 安装文件失败：1，tools\\tool.exe"});
   ASSERT_EQ(w.view.page, TCtl::pnlStepFinsh);
-  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "安装成功");
+  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "安装失败");
   w.wizard.Click(TCtl::btnFinish);
   EXPECT_TRUE(w.view.closed);
   hold.Release();
@@ -198,7 +198,7 @@ TEST(WizardHeldFiles, UninstallWithAHeldFileFinishes) {
 
   EXPECT_EQ(w.Boxes(), std::vector<std::string>{"info[消息]: 卸载文件失败：1，D:\\Apps\\Tessaly\\tools\\tool.exe"});
   ASSERT_EQ(w.view.page, TCtl::pnlStepFinsh);
-  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "卸载成功");
+  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "卸载失败");
   ASSERT_FALSE(Exists(kBatch));
   w.wizard.Click(TCtl::btnFinish);
   EXPECT_TRUE(w.view.closed);
@@ -265,10 +265,11 @@ TEST(WizardHeldFiles, RefusedSettingsAreToldAndTheInstallFinishes) {
   EXPECT_EQ(w.view.Caption(TCtl::edtICfgItem1), "1");
   w.wizard.Click(TCtl::btnICFGNext);
 
-  EXPECT_EQ(w.Boxes(), std::vector<std::string>{"info[消息]: 设置文件失败：2，locked.ini，缺少\\tessaly.ini；"
-                                                "设置注册表项失败：1，HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\tessaly"});
+  EXPECT_EQ(w.Boxes(), std::vector<std::string>{"info[消息]: 设置文件失败：2，locked.ini [Server] Port，缺少\\tessaly.ini [Server] Host；"
+                                                "设置注册表项失败：1，HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora\\tessaly\\Host"});
   ASSERT_EQ(w.view.page, TCtl::pnlStepFinsh);
-  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "安装成功");
+  // What stayed undone was named: the title does not claim success over it.
+  EXPECT_EQ(w.view.Caption(TCtl::lblFinishTitle), "安装失败");
   w.wizard.Click(TCtl::btnFinish);
   EXPECT_TRUE(w.view.closed);
 

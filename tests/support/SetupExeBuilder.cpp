@@ -10,6 +10,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/ExeResources.h"
+#include "platform/MachinePath.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
@@ -128,7 +130,7 @@ std::string MapText(const std::vector<std::pair<std::string, const PackedFile*>>
   for (const auto& [top, file] : files) {
     if (!file->inMap) continue;
     text += file->sourcePath + "=zipfile:" + SetupExeBuilder::kPackFolder + "\\" + top + "\\" + file->entry +
-            ";filemd5:" + Md5Hex(file->bytes) + ";lastwritetime:" + file->lastWriteTime + ";\r\n";
+            ";filemd5:" + Md5Hex(file->wrongMd5 ? file->bytes + "x" : file->bytes) + ";lastwritetime:" + file->lastWriteTime + ";\r\n";
   }
   return platform::Utf8ToCp936(text);
 }
@@ -154,12 +156,12 @@ void SetupExeBuilder::PackUninstaller(const SetupExeBuilder& uninstaller, const 
   uninstallers_.push_back({&uninstaller, sourcePath, entry});
 }
 
-bool SetupExeBuilder::Build(const std::string& hostPath, std::string& error) const {
+std::vector<std::pair<std::string, std::string>> SetupExeBuilder::Resources(std::string& error) const {
   TempDir work;
   std::vector<Packed> payload = payload_;
   for (const Nested& nested : uninstallers_) {
     const std::string exe = work.file("nested.exe");
-    if (!nested.builder->Build(exe, error)) return false;
+    if (!nested.builder->Build(exe, error)) return {};
     payload.push_back({PackedFile{nested.sourcePath, nested.entry, ReadFileBytes(exe)}, "inst_files"});
   }
   std::vector<std::pair<std::string, const PackedFile*>> payloadFiles, appFiles;
@@ -176,7 +178,30 @@ bool SetupExeBuilder::Build(const std::string& hostPath, std::string& error) con
     blobs.emplace_back("soft_app_files_cfg", MapText(appFiles));
   }
   blobs.insert(blobs.end(), resources_.begin(), resources_.end());
+  return blobs;
+}
 
+bool SetupExeBuilder::Build(const std::string& hostPath, std::string& error) const {
+  error.clear();
+  const auto blobs = Resources(error);
+  if (!error.empty()) return false;
+  std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
+  WriteFileBytes(hostPath, "MZ setup stand-in program\n");
+  // Appended as the packer appends them, but without its consistency checks: the engine's own
+  // roads for damaged and inconsistent packages are what many tests are about. The program file
+  // is a host file, written as the packer writes it, outside any confinement a test switched on.
+  const bool confined = platform::MachineConfinement();
+  platform::SetMachineConfinement(false);
+  const bool appended = platform::AppendResources(hostPath, blobs, error);
+  platform::SetMachineConfinement(confined);
+  return appended;
+}
+
+int SetupExeBuilder::Pack(const std::string& hostPath, std::string& output) const {
+  output.clear();
+  const auto blobs = Resources(output);
+  if (!output.empty()) return -1;
+  TempDir work;
   std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
   WriteFileBytes(hostPath, "MZ setup stand-in program\n");
   std::vector<std::string> args = {hostPath};
@@ -185,7 +210,7 @@ bool SetupExeBuilder::Build(const std::string& hostPath, std::string& error) con
     WriteFileBytes(file, blobs[i].second);
     args.push_back(blobs[i].first + "=" + file);
   }
-  return RunPacker(args, error) == 0;
+  return RunPacker(args, output);
 }
 
 std::string PackageZip(const std::string& top, const std::vector<PackedFile>& files) {

@@ -1,6 +1,6 @@
 #pragma once
 // Builds setup executables for tests the way the build packs the real one: a stand-in program
-// file with the packer (tools/vqpack) appending the configuration (GBK), the payload and
+// file with the resources appended as the packer (tools/vqpack) appends them: the configuration (GBK), the payload and
 // app-files zips (GBK entry names, entry times as given, odd seconds included) with their maps,
 // pictures, a text-table override and, when asked, an uninstaller built the same way and packed
 // inside the payload. In-process tests point the program's own resources at the result
@@ -26,6 +26,7 @@ struct PackedFile {
   bool inArchive = true;
   bool stored = false;
   bool damagedCrc = false;
+  bool wrongMd5 = false;  // the map's MD5 is not the bytes'
   // How the archive spells the entry's name: GBK bytes without a flag, UTF-8 flagged by the
   // general purpose bit 11, UTF-8 named by a Unicode path extra field (0x7075), or UTF-8 bytes
   // without any flag.
@@ -51,8 +52,11 @@ class SetupExeBuilder {
   // Replaces the payload archive by bytes that are no zip.
   void CorruptPayload() { corruptPayload_ = true; }
 
-  // Writes the executable to `hostPath` (folders created). False with the packer's message.
+  // Writes the executable to `hostPath` (folders created), packed as the packer packs but without
+  // its checks, so that damaged and inconsistent setups can be built. False with the reason.
   [[nodiscard]] bool Build(const std::string& hostPath, std::string& error) const;
+  // The same through the real packer, with its checks: its exit code, its output in `output`.
+  [[nodiscard]] int Pack(const std::string& hostPath, std::string& output) const;
 
   // The folder that maps' `zipfile` fields start with.
   static constexpr const char* kPackFolder = "D:\\VqPack\\build";
@@ -73,6 +77,7 @@ class SetupExeBuilder {
   std::vector<Packed> appFiles_;
   std::vector<std::pair<std::string, std::string>> resources_;
   std::vector<Nested> uninstallers_;
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> Resources(std::string& error) const;
   bool omitMaps_ = false;
   bool corruptPayload_ = false;
 };

@@ -119,10 +119,10 @@ bool TvqApp::WriteConfigItem(const std::string& record, const std::string& value
   if (reason.empty()) return true;
   if (type == "2") {
     WriteSetupLog("写入配置项失败：" + sect + "\\" + file + "，" + name + "，" + reason);
-    configFailed_.keys.push_back(sect + "\\" + file);
+    configFailed_.keys.push_back(sect + "\\" + file + (name.empty() ? "" : "\\" + name));
   } else {
     WriteSetupLog("写入配置项失败：" + file + "，[" + sect + "]" + name + "，" + reason);
-    configFailed_.files.push_back(RelativeToInstallPath(file));
+    configFailed_.files.push_back(RelativeToInstallPath(file) + " [" + sect + "] " + name);
   }
   return false;
 }

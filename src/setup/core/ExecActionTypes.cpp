@@ -5,6 +5,7 @@
 #include "platform/WinPath.h"
 #include "setup/core/ConfigRecords.h"
 #include "setup/core/SetupLog.h"
+#include "setup/core/SetupUi.h"
 #include "setup/core/VqApp.h"
 #include "setup/core/VqLang.h"
 #include "setup/core/VqLib.h"
@@ -199,6 +200,8 @@ void AutorunAction(TvqApp& app, const TExecRecord& r, const std::string& src) {
       outcome = true;
     } catch (const EVqLibError& e) {
       WriteSetupLog("开机启动：" + valueName + "：" + e.what());
+      GetInfoBox().InfoBox(app.Lang().GetText("IDS_STARTUP_AUTORUN,IDS_FIALED") + "：" + valueName + "\r\n" + e.what(),
+                           app.Lang().GetText("IDS_DAILOG_MESSAGE"));
     }
   }
   WriteSetupLog("开机启动：" + src + "-" + Tag(outcome));

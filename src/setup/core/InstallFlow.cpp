@@ -60,7 +60,33 @@ std::string TvqApp::ModeTitle(std::uint32_t mode) const {
 
 bool TvqApp::RunInstall(std::string& error, std::uint32_t mode) {
   ClearFailedFiles();
-  return InstallSteps(error, mode);
+  journal_.Begin(mode == kModeInstall);
+  journal_.NoteFoldersOf(InstallPath);
+  journal_.NoteFileIfMissing(InstallPath + "zvqinstall.log");
+  bool ok = false;
+  try {
+    ok = InstallSteps(error, mode);
+  } catch (...) {
+    RollBackInstall(error);
+    throw;
+  }
+  if (!ok) RollBackInstall(error);
+  journal_.End();
+  return ok;
+}
+
+// Nothing of a failed install stays unregistered: what it created goes, so that a retry starts
+// from the machine as it was; what it replaced cannot be put back and is named.
+void TvqApp::RollBackInstall(std::string& error) {
+  if (!journal_.Recording()) return;
+  const std::vector<std::string> replaced = journal_.RollBack(TempPath);
+  WriteSetupLog("安装失败，已删除本次安装放置的文件和文件夹。");
+  error += "\r\n已删除本次安装放置的文件。";
+  if (replaced.empty()) return;
+  std::string names;
+  for (const std::string& file : replaced) names += (names.empty() ? "" : "，") + RelativeToInstallPath(file);
+  WriteSetupLog("安装失败，已被替换的文件：" + names);
+  error += "\r\n已被替换、无法恢复的文件：" + names;
 }
 
 bool TvqApp::RunChange(std::string& error) {
@@ -95,7 +121,9 @@ bool TvqApp::InstallSteps(std::string& error, std::uint32_t mode) {
   // Extraction reads the mode: a repair goes on past files it cannot extract.
   Mode = mode;
   const std::string modeTitle = ModeTitle(mode);
+  journal_.NoteFoldersOf(InstallPath);
   (void)platform::CreateFolderTree(InstallPath);
+  journal_.NoteFoldersOf(TempPath);
   (void)platform::CreateFolderTree(TempPath);
   GetProgress().SetPosition(0);
   if (!WritePayloadPackage(error) || !OpenPackFiles(error)) return false;

@@ -170,17 +170,33 @@ void TvqApp::SaveInstallItems(const std::string& commaText) {
   }
 }
 
+// The uninstaller is placed in the install folder beside the mirror file, so the mirror beside the
+// running uninstaller names its product also where no entry could be written (no administrator
+// rights) and the product is not in the default folder. Empty outside the machine.
+std::string TvqApp::MirrorBesideProgram() const {
+  const std::string program = ProgramPath();
+  const std::size_t slash = program.find_last_of('\\');
+  if (!AppIdRefusal().empty() || slash == std::string::npos) return "";
+  return program.substr(0, slash + 1) + "Uninstall" + Main.AppId + ".dat";
+}
+
+// The uninstaller looks beside itself first, then in the entry, then in the default folder.
 bool TvqApp::ReadInstallLocation() {
+  std::string value;
+  const std::string beside = Main.IsUninstaller() ? MirrorBesideProgram() : std::string();
+  if (FileExists(beside)) value = TIniFile(beside).ReadString(kMirrorSection, "InstallLocation", "");
   bool opened = false;
-  std::string value =
-      ReadRegString(RegRoot::LocalMachine, UninstallKey(), "InstallLocation", RegView::Force64, &opened);
-  if (!opened) WriteSetupLog("读取注册表安装路径时，打开注册表键失败：" + UninstallKey());
+  if (value.empty()) {
+    value = ReadRegString(RegRoot::LocalMachine, UninstallKey(), "InstallLocation", RegView::Force64, &opened);
+    if (!opened) WriteSetupLog("读取注册表安装路径时，打开注册表键失败：" + UninstallKey());
+  }
   if (value.empty()) {
     value = ReadRegString(RegRoot::LocalMachine, UninstallKey(), "InstallLocation", RegView::Default, &opened);
     WriteSetupLog("读取注册表安装路径时，再次读取：" + UninstallKey() + (value.empty() ? "失败" : "成功") +
                   "：Path=" + value);
   }
-  if (value.empty()) value = TIniFile(MirrorFile()).ReadString(kMirrorSection, "InstallLocation", "");
+  if (value.empty() && FileExists(MirrorFile()))
+    value = TIniFile(MirrorFile()).ReadString(kMirrorSection, "InstallLocation", "");
   if (value.empty() || !FolderExists(value)) return false;
   InstallPath = TvqLib::IncludeBackslash(value);
   TempPath = InstallPath + "temp\\";
@@ -205,7 +221,7 @@ void TvqApp::RemoveUninstallEntry() {
   }
   const std::string mirror = MirrorFile();
   const long rc = mirror.empty() ? platform::kErrorFileNotFound : platform::DeleteFile(mirror);
-  if (rc != 0 && rc != platform::kErrorFileNotFound) {
+  if (rc != 0 && rc != platform::kErrorFileNotFound && rc != platform::kErrorPathNotFound) {
     WriteSetupLog("删除卸载信息文件失败：" + mirror + "，" + WinErrorText(rc));
     NoteFailedFile(RelativeToInstallPath(mirror));
   }

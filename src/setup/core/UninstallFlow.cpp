@@ -3,6 +3,7 @@
 // and then rewrites the stored module list or, when nothing is left, removes the uninstall entry.
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/FileOps.h"
@@ -45,6 +46,23 @@ void RemoveFolderWhenEmpty(const std::string& folder) {
   int files = 0;
   TvqLib::CountFiles(files, folder);
   if (files == 0 && folder.size() > 3) (void)platform::RemoveEmptyFolder(folder);
+}
+
+// The folders the removed files lived in, and the folders above them up to (not including)
+// `top`, each removed once it is empty: deepest first, so a folder emptied by its subfolders'
+// removal goes too.
+void RemoveEmptyFoldersBelow(const std::vector<std::string>& folders, const std::string& top) {
+  std::vector<std::string> all;
+  for (std::string folder : folders) {
+    while (folder.size() > top.size() && platform::SameText(folder.substr(0, top.size()), top)) {
+      if (std::find_if(all.begin(), all.end(), [&](const std::string& f) { return platform::SameText(f, folder); }) ==
+          all.end())
+        all.push_back(folder);
+      folder = FolderWithBackslash(FolderOf(folder.substr(0, folder.size() - 1)));
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : all) RemoveFolderWhenEmpty(folder);
 }
 
 void StepProgress() {
@@ -152,14 +170,29 @@ bool TvqApp::RunUninstall(std::string& error) {
     DeleteStartMenuShortcuts(module.key);
   }
 
-  if (AnyInstalled(remaining))
+  if (AnyInstalled(remaining)) {
     SaveInstallItems(JoinCommaText(remaining));
-  else
+  } else {
     RemoveUninstallEntry();
+    if (FailedFiles == 0) ClearInstallFolder();
+  }
+  RemoveEmptyFoldersBelow(removedFolders_, FolderWithBackslash(InstallPath));
+  removedFolders_.clear();
   // The entry tells what is left either way: the flow ends well, and the user learns which files
   // stayed from its error text.
   (void)ReportFailedFiles(error, lang.GetText("IDS_UNINSTALL"));
   return true;
+}
+
+// With the product gone, what its own runs left in its folder goes too: the placed uninstaller
+// (unless this program is it: that one deletes itself when it has ended), the temporary folder
+// and the install log.
+void TvqApp::ClearInstallFolder() {
+  const std::string uninstaller = InstallPath + "Uninstall" + Main.AppId + ".exe";
+  if (AppIdRefusal().empty() && !platform::SameText(uninstaller, ProgramPath()))
+    (void)TvqLib::DeleteFileRetry(uninstaller, 3, 30);
+  TvqLib::DeleteTree(TempPath);
+  (void)TvqLib::DeleteFileRetry(InstallPath + "zvqinstall.log", 3, 30);
 }
 
 // A file that is refused or cannot be deleted is counted in FailedFiles and named in the
@@ -195,10 +228,12 @@ bool TvqApp::UninstallFileGroup(std::string& error, const std::string& groupTitl
           EndProgramOf(*this, file, fileName);
           if (platform::DeleteFile(file) != 0) failed(file, "卸载文件失败：" + file);
         }
-        // A folder is looked at once, right after its first file of the group.
+        // A folder is looked at once, right after its first file of the group, and again at
+        // the flow's end, when all its files are gone.
         if (FolderOf(file) != lastFolder) {
           lastFolder = FolderOf(file);
           RemoveFolderWhenEmpty(lastFolder);
+          removedFolders_.push_back(FolderWithBackslash(lastFolder));
         }
       }
     } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "setup/core/FailureReport.h"
+#include "setup/core/InstallJournal.h"
 #include "setup/core/LineList.h"
 #include "setup/core/Placeholders.h"
 #include "setup/core/SetupClock.h"
@@ -58,6 +59,10 @@ class TvqApp {
   [[nodiscard]] TvqSign& Sign() { return *sign_; }
   // False when no cache folder could be made on any drive (the user was told).
   [[nodiscard]] bool CacheReady() const { return cacheReady_; }
+  // The uninstaller found the product it belongs to when it started.
+  // The flow did everything: no file, key or configuration item was left undone.
+  [[nodiscard]] bool AllDone() const { return FailedFiles == 0 && configFailed_.Empty(); }
+  [[nodiscard]] bool ProductFound() const { return !startupInstallLocation_.empty(); }
 
   // Configuration (the embedded INI text, GBK).
   [[nodiscard]] std::string ReadConfigString(const std::string& section, const std::string& key,
@@ -71,6 +76,10 @@ class TvqApp {
   // Folders.
   [[nodiscard]] bool PrepareCacheDir(const std::string& candidateRoot);
   void SetInstallPath(const std::string& path);
+  // The install folder SetInstallPath makes of `path`.
+  [[nodiscard]] std::string InstallFolderFor(const std::string& path) const;
+  // The length, in UTF-16 units, of the longest file path the install writes below `folder`.
+  [[nodiscard]] std::size_t LongestDestination(const std::string& folder);
   [[nodiscard]] bool CheckInstallPath(const std::string& path);
 
   // Resources, pictures and the agreement.
@@ -113,10 +122,12 @@ class TvqApp {
   void SaveInstallItems(const std::string& commaText);
   bool ReadInstallLocation();
   void RemoveUninstallEntry();
+  void ClearInstallFolder();
   bool StartSelfDelete(bool deep);
   // The uninstall key under HKEY_LOCAL_MACHINE, and the mirror file in the install folder.
   [[nodiscard]] std::string UninstallKey() const;
   [[nodiscard]] std::string MirrorFile() const;
+  [[nodiscard]] std::string MirrorBesideProgram() const;
   // Why the configured AppId cannot name the uninstaller's files; empty when it can.
   [[nodiscard]] std::string AppIdRefusal() const;
 
@@ -158,7 +169,8 @@ class TvqApp {
                            const std::string& replaceRule, TDateTime fileTime);
   [[nodiscard]] bool IsFileInInstallList(const std::string& path);
 
-  // The install, change and repair flows.
+  // The install, change and repair flows. A failed install (mode 1) takes away again what it
+  // created and names the files it replaced in `error`; change and repair keep what they placed.
   [[nodiscard]] bool RunInstall(std::string& error, std::uint32_t mode);
   [[nodiscard]] bool RunChange(std::string& error);
   [[nodiscard]] bool RunRepair(std::string& error);
@@ -222,6 +234,7 @@ class TvqApp {
   // change reports its removals and its placements together.
   [[nodiscard]] std::string ModeTitle(std::uint32_t mode) const;
   [[nodiscard]] bool InstallSteps(std::string& error, std::uint32_t mode);
+  void RollBackInstall(std::string& error);
   [[nodiscard]] bool WritePayloadPackage(std::string& error);
   void OfferUpgradeMode();
   void CreateAllShortcuts();
@@ -258,6 +271,10 @@ class TvqApp {
   TFailedTargets failed_;
   // The configuration items that could not be stored since CollectConfigItems.
   TFailedTargets configFailed_;
+  // What a fresh install created, taken away again when it fails.
+  TInstallJournal journal_;
+  // The folders an uninstall removed files from, looked at again when it ends.
+  std::vector<std::string> removedFolders_;
 };
 
 }  // namespace orvane

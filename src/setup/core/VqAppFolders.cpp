@@ -2,6 +2,7 @@
 // folder and the wizard's install-folder rules.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Drives.h"
@@ -10,11 +11,14 @@
 #include "platform/ProgramInfo.h"
 #include "platform/TextCodec.h"
 #include "platform/WinPath.h"
+#include "setup/core/ConfigRecords.h"
+#include "setup/core/FileTargets.h"
 #include "setup/core/SetupFiles.h"
 #include "setup/core/SetupLog.h"
 #include "setup/core/VqApp.h"
 #include "setup/core/VqLib.h"
 #include "setup/core/VqLang.h"
+#include "setup/core/WinPathText.h"
 
 namespace orvane {
 namespace {
@@ -22,6 +26,19 @@ namespace {
 std::int64_t ProgramFileSize() {
   struct stat st {};
   return ::stat(platform::ProgramFile().c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+// The longest file path Windows takes, in UTF-16 units as Windows counts them.
+constexpr std::size_t kMaxPathUnits = 260;
+
+std::size_t Utf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) ++units;  // one unit per character...
+    if (c >= 0xF0) ++units;           // ...and two for one beyond the BMP
+  }
+  return units;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -91,6 +108,11 @@ void TvqApp::ChooseDefaultInstallPath() {
 }
 
 void TvqApp::SetInstallPath(const std::string& path) {
+  InstallPath = InstallFolderFor(path);
+  TempPath = InstallPath + "temp\\";
+}
+
+std::string TvqApp::InstallFolderFor(const std::string& path) const {
   std::string p = path;
   if (p.empty() || p.back() != '\\') p += '\\';
   // A drive root, a program-files folder or the product family's folder gets the product's own folder.
@@ -99,14 +121,43 @@ void TvqApp::SetInstallPath(const std::string& path) {
       p += Main.AppTitle + "\\";
       break;
     }
-  InstallPath = p;
-  TempPath = p + "temp\\";
+  return p;
+}
+
+// Every file the configuration puts below the install folder, its temporary copy in "temp\", and
+// the uninstaller: a folder that leaves one of them no room is refused before anything is written.
+std::size_t TvqApp::LongestDestination(const std::string& folder) {
+  TPathValues values = PathValues();
+  values.appPath = folder;
+  const std::string temp = folder + "temp\\";
+  std::size_t longest = std::max(Utf16Units(folder + "Uninstall" + Main.AppId + ".exe"),
+                                 Utf16Units(temp + ExtractFileName(Main.AppUninstExeFile)));
+  TLineList groups;
+  ReadConfigSection("file_group", groups);
+  for (const std::string& group : groups) {
+    TLineList lines;
+    ReadConfigSection(LineName(group) + "_files", lines);
+    for (const std::string& line : lines) {
+      try {
+        const TFileRecord file = ParseFileLine(line);
+        longest = std::max(longest, Utf16Units(temp + ExtractFileName(file.sourcePath)));
+        if (platform::AsciiLower(file.dst_path).find("<app_path>") == std::string::npos) continue;
+        const std::string target =
+            FolderWithBackslash(orvane::ExpandPathPlaceholders(file.dst_path, values)) + file.TargetFileName();
+        longest = std::max(longest, Utf16Units(target));
+      } catch (const std::exception&) {
+        // A record that does not parse is refused by the install itself.
+      }
+    }
+  }
+  return longest;
 }
 
 bool TvqApp::CheckInstallPath(const std::string& path) {
   // A path without a drive part names no folder of this machine, nor does one Windows refuses.
   const std::size_t sep = path.find(":\\");
   if (platform::CheckMachinePath(path, platform::PathUse::kChange) != 0 || sep == std::string::npos || !FolderExists(path.substr(0, sep + 2))) return false;
+  if (LongestDestination(InstallFolderFor(path)) > kMaxPathUnits) return false;
   std::string folder = path;
   const std::string tail = Main.AppTitle + "\\";
   if (folder.size() >= tail.size() &&

@@ -135,6 +135,7 @@ class TvqLib {
                             const std::string& value);
   // The key with every subkey, in the 64-bit view.
   static bool DeleteRegKey(const std::string& rootName, const std::string& key);
+  // Throws when the value cannot be written (the key refused, as without administrator rights).
   static void SetAutoRun(const std::string& valueName, const std::string& value);
 
   // --- Shortcuts ----------------------------------------------------------------------------

@@ -71,7 +71,8 @@ bool TvqLib::DeleteRegKey(const std::string& rootName, const std::string& key) {
 void TvqLib::SetAutoRun(const std::string& valueName, const std::string& value) {
   const std::string key = IsWin64() ? "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"
                                     : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-  (void)WriteRegValue("HKEY_LOCAL_MACHINE", key, valueName, value);
+  if (!WriteRegValue("HKEY_LOCAL_MACHINE", key, valueName, value))
+    throw EVqLibError("打开注册表键失败：HKEY_LOCAL_MACHINE\\" + key);
 }
 
 std::string TvqLib::GetShellFolder(const std::string& valueName) {

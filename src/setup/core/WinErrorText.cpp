@@ -1,11 +1,19 @@
 #include "setup/core/WinErrorText.h"
 
 #include "platform/FileOps.h"
+#include "platform/MachinePath.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/WinError.h"
 
 namespace orvane {
+namespace {
+
+// What a full disk gives: the write's own error and the one for a handle's write.
+constexpr long kErrorDiskFull = 112;
+constexpr long kErrorHandleDiskFull = 39;
+
+}  // namespace
 
 std::string WinErrorText(long code) {
   switch (code) {
@@ -39,6 +47,14 @@ std::string WinErrorText(long code) {
       return "服务没有启动。";
     case platform::kErrorServiceExists:
       return "指定的服务已存在。";
+    case kErrorDiskFull:
+      return "磁盘空间不足。";
+    case kErrorHandleDiskFull:
+      return "磁盘已满。";
+    case platform::kErrorInvalidName:
+      return "文件名、目录名或卷标语法不正确。";
+    case platform::kErrorFilenameTooLong:
+      return "文件名或扩展名太长。";
     case platform::kErrorUnsupportedType:
       return "不支持该数据类型。";
     default:

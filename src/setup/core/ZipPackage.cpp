@@ -27,7 +27,12 @@ struct TZipPackage::Archive {
 
 namespace {
 
-std::string ZipErrorText(zip_error_t* error) { return zip_error_strerror(error); }
+// The user reads Windows' wording: a damaged entry is Windows' CRC error; anything else names
+// the package as damaged, with the library's reason after it.
+std::string ZipErrorText(zip_error_t* error) {
+  if (zip_error_code_zip(error) == ZIP_ER_CRC) return "数据错误(循环冗余检查)。";
+  return std::string("安装包已损坏：") + zip_error_strerror(error);
+}
 
 // "top" + the text after the first "top" in `zipfile` (nothing after it when it is missing).
 std::string EntryUnder(const std::string& zipfile, const std::string& top) {
@@ -123,9 +128,9 @@ int TZipPackage::Extract(const std::string& entry, std::string& bytes) const {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)
-    throw EZipError(zip_strerror(archive_->zip));
+    throw EZipError(ZipErrorText(zip_get_error(archive_->zip)));
   zip_file_t* file = zip_fopen_index(archive_->zip, static_cast<zip_uint64_t>(index), 0);
-  if (file == nullptr) throw EZipError(zip_strerror(archive_->zip));
+  if (file == nullptr) throw EZipError(ZipErrorText(zip_get_error(archive_->zip)));
   // Read to the end and grow with what arrives, never by the declared size: libzip compares
   // the CRC only when a read reaches the end, and the size not at all.
   std::string out;
@@ -135,7 +140,7 @@ int TZipPackage::Extract(const std::string& entry, std::string& bytes) const {
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
     if (n < 0) {
-      reason = zip_error_strerror(zip_file_get_error(file));
+      reason = ZipErrorText(zip_file_get_error(file));
       break;
     }
     if (n == 0) break;

@@ -36,6 +36,8 @@ class TZipPackage {
   // Drops the archive and the map.
   void Close();
 
+  // The map's lines "source path=record" in file order.
+  [[nodiscard]] const TLineList& MapLines() const { return map_; }
   // The map record of a source path (case ignored); empty when the map has no such line.
   [[nodiscard]] std::string MapRecord(const std::string& sourcePath) const;
   // The entry, with "\" separators, that the map's `zipfile` field of `record` names.

@@ -8,6 +8,7 @@
 #include "platform/TextCodec.h"
 #include "setup/core/LineList.h"
 #include "setup/core/MessagePump.h"
+#include "setup/core/SetupLog.h"
 #include "setup/core/SetupUi.h"
 #include "setup/core/VqApp.h"
 #include "setup/core/VqLang.h"
@@ -152,6 +153,7 @@ void TWizardController::FormCreate() {
     FItemsShown = false;
     SetDesignState();
     FApp = std::make_unique<TvqApp>();
+    FProductMutex = platform::ExclusiveNamedMutex("ORVANE_SETUP_{" + FApp->Main.AppGuid + "}");
     FApp->OnQuit = [this] {
       if (Busy()) {
         FQuitPending = true;
@@ -218,6 +220,7 @@ void TWizardController::tmrStartTimer() {
   Guard([&] {
     if (!FApp || !FApp->Sign().Finished()) return;
     FView.StopTimer(TTimer::Start);
+    if (RefusedAtStart()) return;
     // Opening the package processes window messages: the buttons stay off until the whole
     // loading step is over, or a click would run a flow inside it.
     if (!FApp->RequireAppFiles()) return;
@@ -236,6 +239,23 @@ void TWizardController::tmrStartTimer() {
     for (const TCtl button : {TCtl::btnEdit, TCtl::btnRepair, TCtl::btnUnInstall}) Enable(button, true);
     UpdateStartEnabled();
   });
+}
+
+bool TWizardController::RefusedAtStart() {
+  TvqApp& app = *FApp;
+  std::string reason;
+  if (!FProductMutex.Held()) {
+    reason = "“" + app.Main.AppTitle + "”的另一个安装或卸载程序正在运行，请等它结束后再试。";
+  } else if (app.Mode == kModeUninstall && !app.ProductFound()) {
+    reason = "卸载失败：没有找到已安装的“" + app.Main.AppTitle +
+             "”。卸载程序旁、注册表和默认安装目录中都没有它的安装信息，没有删除任何文件。";
+  }
+  if (reason.empty()) return false;
+  WriteSetupLog(reason);
+  FView.StopTimer(TTimer::Loading);
+  Info(reason, Text("IDS_DAILOG_MESSAGE"));
+  CloseWindow();
+  return true;
 }
 
 // --- Pages ---------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/NamedMutex.h"
 #include "setup/ui/WizardView.h"
 
 namespace orvane {
@@ -194,9 +195,14 @@ class TWizardController {
   void AddExecRows(const std::string& owner, int& row, int& widest);
   int ApplyExecTicks();
   void RunFinishActions();
+  // The start checks that end the wizard before it touches anything: another setup of the product
+  // runs, or an uninstaller that finds no product.
+  [[nodiscard]] bool RefusedAtStart();
 
   IWizardView& FView;
   std::unique_ptr<TvqApp> FApp;
+  // One setup or uninstaller of a product at a time: held from creation to the end.
+  platform::ExclusiveNamedMutex FProductMutex;
   std::array<TCtlState, static_cast<std::size_t>(TCtl::Count)> FState{};
 
   bool FSelectable = false;

@@ -59,7 +59,8 @@ void TWizardController::ShowFinishPage() {
   const bool execs = (mode == kModeInstall || mode == kModeUninstall) && CountFinishExecs() > 0;
   Show(TCtl::pnlExecs, execs);
   SetCaption(TCtl::lblFinishWord, mode == kModeUninstall ? app.Main.AppUnInstWord : app.Main.AppInstWord);
-  SetCaption(TCtl::lblFinishTitle, Text(ModeKey(mode)) + Text("IDS_SUCCESS"));
+  // Success only when everything was done; what stayed has been named in a box already.
+  SetCaption(TCtl::lblFinishTitle, Text(ModeKey(mode)) + Text(app.AllDone() ? "IDS_SUCCESS" : "IDS_FIALED"));
   FView.StopTimer(TTimer::Slider);
 
   const int bandWidth = FView.Bounds(TCtl::lblFinishBack).width;
