@@ -159,6 +159,25 @@ TEST(WizardProductRuns, InstallFolderLeavesRoomForEveryFile) {
   }
 }
 
+// A setup program cut short in its download says at once that it is damaged and ends, instead of
+// showing a default product while its package fails.
+TEST(WizardProductRuns, DamagedSetupSaysSoAtOnce) {
+  WizardWorld w;
+  w.world.fx.Pack(WizardWorld::Product());
+  const std::string program = w.world.fx.machine.programFile();
+  const std::string bytes = vqtest::ReadFileBytes(program);
+  vqtest::WriteFileBytes(program, bytes.substr(0, bytes.size() - 100));
+  w.wizard.FormCreate();
+  ASSERT_NE(w.wizard.App(), nullptr);
+  w.wizard.FormShow();
+  w.wizard.tmrStartTimer();
+  const std::vector<std::string> boxes = w.Boxes();
+  EXPECT_TRUE(Contains(boxes, "安装程序已损坏，无法读取安装配置：")) << (boxes.empty() ? "" : boxes.front());
+  EXPECT_TRUE(w.view.closed);
+  EXPECT_FALSE(w.view.Running(orvane::TTimer::Start));
+  EXPECT_FALSE(fs::exists(SetupEngineFixture::Host(vqtest::kWizardAppPath)));
+}
+
 // Without administrator rights the ticked autorun row cannot write its value: the user is told,
 // and no value appears.
 TEST(WizardProductRuns, RefusedAutorunRowIsTold) {

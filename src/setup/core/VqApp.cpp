@@ -60,8 +60,10 @@ TvqApp::TvqApp()
     ConfigFile = CachePath + "vqinst.ini";
     (void)TvqLib::DeleteFileRetry(ConfigFile, 1, 0);
     std::string error;
-    if (!TvqRes::GetRCDataToFile("soft_config", ConfigFile, error))
+    if (!TvqRes::GetRCDataToFile("soft_config", ConfigFile, error)) {
       WriteSetupLog("GetRCData(soft_config)：" + error);
+      resourceError_ = error;
+    }
     config_ = std::make_unique<TSetupConfig>(ConfigFile);
   }
   ReadMainValues();

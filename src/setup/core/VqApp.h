@@ -59,6 +59,9 @@ class TvqApp {
   [[nodiscard]] TvqSign& Sign() { return *sign_; }
   // False when no cache folder could be made on any drive (the user was told).
   [[nodiscard]] bool CacheReady() const { return cacheReady_; }
+  // Why the setup's configuration could not be read from its own resources (a damaged or
+  // truncated program); empty when it was.
+  [[nodiscard]] const std::string& ResourceError() const { return resourceError_; }
   // The uninstaller found the product it belongs to when it started.
   // The flow did everything: no file, key or configuration item was left undone.
   [[nodiscard]] bool AllDone() const { return FailedFiles == 0 && configFailed_.Empty(); }
@@ -266,6 +269,7 @@ class TvqApp {
   bool cacheReady_ = false;
   // The install location found at start-up: the only folder a deep self-deletion may remove.
   std::string startupInstallLocation_;
+  std::string resourceError_;
   std::vector<std::unique_ptr<TZipThread>> zipThreads_;
   // What FailedFiles counts, by name, for the closing report.
   TFailedTargets failed_;

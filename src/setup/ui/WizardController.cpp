@@ -218,9 +218,8 @@ void TWizardController::tmrLoadingTimer() {
 
 void TWizardController::tmrStartTimer() {
   Guard([&] {
-    if (!FApp || !FApp->Sign().Finished()) return;
+    if (!FApp || RefusedAtStart() || !FApp->Sign().Finished()) return;
     FView.StopTimer(TTimer::Start);
-    if (RefusedAtStart()) return;
     // Opening the package processes window messages: the buttons stay off until the whole
     // loading step is over, or a click would run a flow inside it.
     if (!FApp->RequireAppFiles()) return;
@@ -244,7 +243,9 @@ void TWizardController::tmrStartTimer() {
 bool TWizardController::RefusedAtStart() {
   TvqApp& app = *FApp;
   std::string reason;
-  if (!FProductMutex.Held()) {
+  if (!app.ResourceError().empty()) {
+    reason = "安装程序已损坏，无法读取安装配置：" + app.ResourceError() + "。请重新获取安装程序。";
+  } else if (!FProductMutex.Held()) {
     reason = "“" + app.Main.AppTitle + "”的另一个安装或卸载程序正在运行，请等它结束后再试。";
   } else if (app.Mode == kModeUninstall && !app.ProductFound()) {
     reason = "卸载失败：没有找到已安装的“" + app.Main.AppTitle +
@@ -252,6 +253,7 @@ bool TWizardController::RefusedAtStart() {
   }
   if (reason.empty()) return false;
   WriteSetupLog(reason);
+  FView.StopTimer(TTimer::Start);
   FView.StopTimer(TTimer::Loading);
   Info(reason, Text("IDS_DAILOG_MESSAGE"));
   CloseWindow();

@@ -195,8 +195,8 @@ class TWizardController {
   void AddExecRows(const std::string& owner, int& row, int& widest);
   int ApplyExecTicks();
   void RunFinishActions();
-  // The start checks that end the wizard before it touches anything: another setup of the product
-  // runs, or an uninstaller that finds no product.
+  // The start checks that end the wizard before it touches anything: its own resources are
+  // damaged, another setup of the product runs, or an uninstaller finds no product.
   [[nodiscard]] bool RefusedAtStart();
 
   IWizardView& FView;
