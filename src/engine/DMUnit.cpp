@@ -101,13 +101,28 @@ bool TDM::SQLServerConn(std::string& aResult, const std::string& aHost, const st
     FDConnection.Open();
   } catch (const std::exception& e) {
     aResult = "连接数据库失败：" + ErrorText(e);
+    if (TDbOutage::IsPassing(FDConnection.LastErrorState())) Outage.Failed(aResult);
     return false;
   }
   if (!FDConnection.Connected()) {
     aResult = "连接数据库失败";
     return false;
   }
+  Outage.Succeeded();
   return true;
+}
+
+bool TDM::CheckConnPaced(std::string& aResult, TDbConnection& aConn) {
+  if (!aConn.Connected() && !Outage.MayTry()) {
+    aResult = Outage.Reason();
+    return false;
+  }
+  if (CheckConn(aResult, &aConn)) {
+    Outage.Succeeded();
+    return true;
+  }
+  if (TDbOutage::IsPassing(aConn.LastErrorState())) Outage.Failed(aResult);
+  return false;
 }
 
 bool TDM::CheckConn(std::string& aResult, TDbConnection* aConn) {
