@@ -39,11 +39,14 @@ void TMain::SvrStart() {
   }
   TSPfApp::CfgSave();
   ShowDBInfo();
+  if (!LoginForStart()) return;
   std::string error;
   if (!AppDM->FDConnection.Connected() && !SPfApp->GetConnDB(error)) {
     Log(error, true);
+    if (AppDM->Outage.Down()) WaitForDatabase();
     return;
   }
+  if (FDbWait) EndDbWait();
   if (AppVar->SoftModel == 1) {
     if (AppVar->DBDistributed <= 0) AppVar->DBDistributed = AppDM->SoftGetDistributed(error);
     if (AppVar->DBDistributed == 2) {
@@ -69,7 +72,15 @@ void TMain::SvrStart() {
 }
 
 void TMain::btnServerClick() {
-  if (AppVar->UploadState.v() != TUploadState::Running) {
+  if (FDbWait) {
+    FIsStarting = false;
+    Log("已停止等待数据库连接.", true);
+    EndDbWait();
+    return;
+  }
+  // A start the workers hold until the database answers is stopped like a running engine.
+  const int state = AppVar->UploadState.v();
+  if (state != TUploadState::Running && !(state == TUploadState::StartRequested && FDbWaitShown)) {
     SvrStart();
     return;
   }
@@ -83,6 +94,7 @@ void TMain::btnServerClick() {
 void TMain::tmrServerTimer() {
   switch (AppVar->UploadState.v()) {
     case TUploadState::Running:
+      ShowDbWaiting(false);
       ShowState(true);
       tmrServer->stop();
       btnServer->setEnabled(true);
@@ -99,14 +111,18 @@ void TMain::tmrServerTimer() {
       btnServer->setEnabled(true);
       btnServer->setText("启动服务");
       AppVar->UploadState.v(TUploadState::Stopped);
+      ShowDbWaiting(false);
       ShowState(false);
       if (FIsStarting) {
         if (FIsAutoStart && !IsShownNormally()) ShowWindow();
         FIsStarting = false;
       }
       break;
+    case TUploadState::StartRequested:
+      ShowDbWaiting(AppDM->Outage.Down());
+      break;
     default:
-      break;  // a request is still pending
+      break;  // a stop is still pending
   }
 }
 
@@ -145,7 +161,8 @@ void TMain::ShowDBInfo() {
       break;
   }
   const std::string prefix = AppVar->SoftModel == 2 ? "[托管式" : "[分布式";
-  lblDBInfo->setText(QString::fromStdString(prefix + std::to_string(AppVar->DBDistributed) + "] " + db));
+  const std::string waiting = FDbWaitShown ? kDbWaitFooter : "";
+  lblDBInfo->setText(QString::fromStdString(waiting + prefix + std::to_string(AppVar->DBDistributed) + "] " + db));
   lblVIPState->setText(AppVar->SvrVIPConnOK.v() ? "VIP" : "");
   lblVIPState->adjustSize();
 }
