@@ -101,15 +101,22 @@ bool TDM::SQLServerConn(std::string& aResult, const std::string& aHost, const st
     FDConnection.Open();
   } catch (const std::exception& e) {
     aResult = "连接数据库失败：" + ErrorText(e);
-    if (TDbOutage::IsPassing(FDConnection.LastErrorState())) Outage.Failed(aResult);
+    NoteFailure(aResult, FDConnection);
     return false;
   }
   if (!FDConnection.Connected()) {
     aResult = "连接数据库失败";
     return false;
   }
-  Outage.Succeeded();
+  Outage.Answered();
   return true;
+}
+
+void TDM::NoteFailure(const std::string& aResult, const TDbConnection& aConn) {
+  if (TDbOutage::IsPassing(aConn.LastErrorState()))
+    Outage.Failed(aResult);
+  else
+    Outage.Answered(aResult);
 }
 
 bool TDM::CheckConnPaced(std::string& aResult, TDbConnection& aConn) {
@@ -118,10 +125,10 @@ bool TDM::CheckConnPaced(std::string& aResult, TDbConnection& aConn) {
     return false;
   }
   if (CheckConn(aResult, &aConn)) {
-    Outage.Succeeded();
+    Outage.Answered();
     return true;
   }
-  if (TDbOutage::IsPassing(aConn.LastErrorState())) Outage.Failed(aResult);
+  NoteFailure(aResult, aConn);
   return false;
 }
 

@@ -75,6 +75,8 @@ class TDM {
   TDbConnection FSqliteConn;
 
  private:
+  // A failed connect of aConn as the outage sees it: passing, or an answer of the database.
+  void NoteFailure(const std::string& aResult, const TDbConnection& aConn);
   TDbConnection& ConnOf(TDbConnection* aConn) { return aConn ? *aConn : FDConnection; }
 };
 

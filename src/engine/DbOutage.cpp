@@ -55,13 +55,16 @@ void TDbOutage::Failed(const std::string& aReason) {
   FNextTryMs = now + FDelayMs;
 }
 
-void TDbOutage::Succeeded() {
+void TDbOutage::Answered(const std::string& aRefusal) {
   const std::int64_t now = GetClock().TickMs();
   std::lock_guard<std::mutex> guard(FLock);
   if (!FDown) return;
   FDown = false;
   FReason.clear();
-  LogOutage("数据库帐套连接已恢复，中断" + SpanText(now - FSinceMs));
+  if (aRefusal.empty())
+    LogOutage("数据库帐套连接已恢复，中断" + SpanText(now - FSinceMs));
+  else
+    LogOutage("数据库帐套已响应，中断" + SpanText(now - FSinceMs) + "，但拒绝连接：" + aRefusal);
 }
 
 std::string TDbOutage::SpanText(std::int64_t aMs) {

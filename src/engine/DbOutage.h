@@ -36,8 +36,10 @@ class TDbOutage {
   // An attempt failed with a passing failure: begins the outage (logged) or backs off further
   // (a reminder is logged when the last line is kReminderMs old).
   void Failed(const std::string& aReason);
-  // A connection was made: ends an outage (logged with its length); nothing outside one.
-  void Succeeded();
+  // The database answered: a connection was made (aRefusal empty), or it refused the attempt
+  // for a reason that retrying cannot mend (a login it rejects). Ends an outage, logged with its
+  // length; nothing outside one.
+  void Answered(const std::string& aRefusal = {});
 
   // "1小时2分3秒" style length of a span, for the outage lines.
   [[nodiscard]] static std::string SpanText(std::int64_t aMs);

@@ -57,11 +57,17 @@ bool ConnectionDead(SQLHDBC dbc) {
 // Throws the diagnostic records of the handle as one EDbError. A record of class 08 (lost link)
 // gives the error its SQLSTATE, so that the connection knows to reopen; so does a connection the
 // driver calls dead, since some drivers report the lost link first as HY000 or 01000 and 08S01
-// only at the next call.
+// only at the next call. A login the server refuses (28000) wins over both: drivers follow it
+// with an 08 record of their own, and retrying cannot mend it.
+// The server's error numbers of a refused login.
+constexpr SQLINTEGER kLoginFailed = 18456;
+constexpr SQLINTEGER kUntrustedLogin = 18452;
+
 [[noreturn]] void ThrowDiag(SQLSMALLINT type, SQLHANDLE h, const char* call, const TFailContext& ctx = {}) {
   std::string message;
   std::string firstState;
   std::string linkState;
+  std::string refusedState;
   bool timedOut = false;
   for (SQLSMALLINT i = 1; i <= 32; ++i) {
     SQLWCHAR state[6] = {};
@@ -72,6 +78,9 @@ bool ConnectionDead(SQLHDBC dbc) {
     const std::string st = FromW(state, LenW(state, 5));
     if (firstState.empty()) firstState = st;
     if (linkState.empty() && st.rfind("08", 0) == 0) linkState = st;
+    // FreeTDS reports a refused login as 42000 with the server's error number.
+    if (refusedState.empty() && (st.rfind("28", 0) == 0 || native == kLoginFailed || native == kUntrustedLogin))
+      refusedState = "28000";
     timedOut = timedOut || st == "HYT00" || st == "HYT01";
     if (!message.empty()) message += "\r\n";
     message += FromW(text, LenW(text, 2047));
@@ -86,6 +95,7 @@ bool ConnectionDead(SQLHDBC dbc) {
     linkState = "08S01";
     message = "the link to the server was lost: " + message;
   }
+  if (!refusedState.empty()) throw EDbError(message, refusedState);
   throw EDbError(message, linkState.empty() ? firstState : linkState);
 }
 

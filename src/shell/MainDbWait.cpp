@@ -53,10 +53,11 @@ void TMain::tmrDBWaitTimer() {
   if (!FDbWait) return;
   // The parameters of the last try stand: the settings cannot change while the start waits.
   std::string reason;
-  if (!AppDM->CheckConnPaced(reason, AppDM->FDConnection)) {
+  if (!AppDM->CheckConnPaced(reason, AppDM->FDConnection) && AppDM->Outage.Down()) {
     WaitForDatabase();
     return;
   }
+  // Connected, or refused for good: the start goes on and says so.
   SvrStart();
 }
 

@@ -43,7 +43,10 @@ void TMain::SvrStart() {
   std::string error;
   if (!AppDM->FDConnection.Connected() && !SPfApp->GetConnDB(error)) {
     Log(error, true);
-    if (AppDM->Outage.Down()) WaitForDatabase();
+    if (AppDM->Outage.Down())
+      WaitForDatabase();
+    else if (FDbWait)
+      EndDbWait();  // the database answered with a refusal that retrying cannot mend
     return;
   }
   if (FDbWait) EndDbWait();

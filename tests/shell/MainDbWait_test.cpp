@@ -105,7 +105,7 @@ TEST_F(MainDbWait, WorkersWaitIsShownAndStopped) {
   Click(main->btnServer);
   EXPECT_EQ(AppVar->UploadState.v(), TUploadState::StopRequested);
   EXPECT_EQ(Text(main->btnServer), "停止中...");
-  AppDM->Outage.Succeeded();
+  AppDM->Outage.Answered();
   Poll(TUploadState::StoppedAfterStop);
   EXPECT_EQ(Text(main->btnServer), "启动服务");
   EXPECT_TRUE(DialogButtonsEnabled());
