@@ -120,7 +120,7 @@ void TDM::NoteFailure(const std::string& aResult, const TDbConnection& aConn) {
 }
 
 bool TDM::CheckConnPaced(std::string& aResult, TDbConnection& aConn) {
-  if (!aConn.Connected() && !Outage.MayTry()) {
+  if (!aConn.Connected() && !Outage.ClaimTry()) {
     aResult = Outage.Reason();
     return false;
   }

@@ -21,7 +21,14 @@ bool TDbOutage::Down() const {
   return FDown;
 }
 
-bool TDbOutage::MayTry() const { return MsToNextTry() == 0; }
+bool TDbOutage::ClaimTry() {
+  const std::int64_t now = GetClock().TickMs();
+  std::lock_guard<std::mutex> guard(FLock);
+  if (!FDown) return true;
+  if (now < FNextTryMs) return false;
+  FNextTryMs = now + FDelayMs;
+  return true;
+}
 
 std::int64_t TDbOutage::MsToNextTry() const {
   std::lock_guard<std::mutex> guard(FLock);

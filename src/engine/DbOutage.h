@@ -26,8 +26,10 @@ class TDbOutage {
 
   // Inside an outage: the last attempt failed with a passing failure.
   [[nodiscard]] bool Down() const;
-  // Whether an attempt may be made now; always outside an outage.
-  [[nodiscard]] bool MayTry() const;
+  // Whether an attempt may be made now; always outside an outage. Inside one, the caller that
+  // gets true holds the try: others get false until the back-off has passed again, so two
+  // connections never spend one try between them.
+  [[nodiscard]] bool ClaimTry();
   // Milliseconds until the next attempt may be made; 0 outside an outage.
   [[nodiscard]] std::int64_t MsToNextTry() const;
   // The reason of the failure that keeps the outage going; empty outside one.

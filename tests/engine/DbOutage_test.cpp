@@ -43,10 +43,11 @@ class DbOutageTest : public UploadWorkerTest {
     return Rows("spf_t_pos_master") == 2 && Rows("spf_t_pos_vip_info") == 2 &&
            PostedChanges("bi_t_item").size() >= 5;
   }
+  // The start request comes first, so that each worker's first tick already sees it.
   void StartBoth() {
+    appVar.UploadState.v(TUploadState::StartRequested);
     AddWorker(false);
     AddWorker(true);
-    appVar.UploadState.v(TUploadState::StartRequested);
   }
   // Log lines written since line `from`.
   [[nodiscard]] std::vector<std::string> LinesSince(std::size_t from) const {
@@ -63,9 +64,12 @@ TEST_F(DbOutageTest, StartWaitsForTheDatabase) {
   ReleaseOrdersAndMembers();
   StartBoth();
   ASSERT_TRUE(WaitLog("开启工作线程失败：数据库帐套连接失败，", 2));
-  // Ten minutes of the fake clock pass in the wait.
+  // Ten minutes of the fake clock pass in the wait; then it stands still while the test looks.
   const std::int64_t from = clock.TickMs();
   ASSERT_TRUE(WaitUntil([&] { return clock.TickMs() > from + 600'000; }));
+  clock.SetSleepMode(FakeClock::SleepMode::Manual);
+  ASSERT_TRUE(clock.WaitForSleepers(2));
+  const std::int64_t waited = clock.TickMs() - from;
   EXPECT_EQ(appVar.UploadState.v(), TUploadState::StartRequested);
   EXPECT_TRUE(dm.Outage.Down());
   EXPECT_TRUE(server.Requests().empty());
@@ -73,9 +77,12 @@ TEST_F(DbOutageTest, StartWaitsForTheDatabase) {
   EXPECT_EQ(logView->Count("等待数据库恢复后自动开启..."), 2u);
   EXPECT_EQ(logView->Count("[DM] 数据库帐套连接中断："), 1u);
   EXPECT_EQ(logView->Count("开启工作线程..."), 2u);
-  // One back-off for both workers: 5 s doubling to 3 minutes makes about eight tries in ten.
-  EXPECT_LE(db.RefusedConnects(), 12);
+  // One back-off for both workers: 5 s doubling to 3 minutes makes seven tries in the first five
+  // minutes and one every three minutes after, whichever worker makes them; both workers' first
+  // tries come before either knows of the outage. (Two back-offs would make twice as many.)
+  EXPECT_LE(db.RefusedConnects(), 7 + 3 + static_cast<int>((waited - 315'000) / TDbOutage::kMaxDelayMs)) << waited;
 
+  clock.SetSleepMode(FakeClock::SleepMode::Instant);
   db.SetLinkLost(false);
   ASSERT_TRUE(WaitUntil([&] { return AllArrived() && Checkpoint("BI", "bi_t_item") == 5; }))
       << logView->Lines().back();
