@@ -61,6 +61,9 @@ class TUploadWorker {
   void Execute();
   // The first active tick: connect, read the catalogue, join the started workers.
   void StartWork();
+  // A start that failed with aLine: one that retrying can mend (aPassing: the database is out of
+  // reach) keeps the start request and waits; any other logs aLine and fails the start.
+  void StartFailed(const std::string& aLine, bool aPassing);
   // A failed start: the state word goes to 0, or to a stop when another worker has started.
   void FailStart();
   // The work of an active tick; true when the loop must end.
@@ -168,6 +171,7 @@ class TUploadWorker {
 
   // Local state of the thread loop.
   bool FStarted = false;
+  bool FWaitingForDb = false;  // a start request waits for the database to answer
   int FUploadCounter = 0;
   int FVipCounter = 0;
   int FOrderCounter = 0;

@@ -89,7 +89,7 @@ void TUploadWorker::Execute() {
 }
 
 void TUploadWorker::StartWork() {
-  Log("开启工作线程...", true);
+  if (!FWaitingForDb) Log("开启工作线程...", true);
   std::string reason;
   // The database settings may have changed while the engine was stopped: every start takes the
   // main connection's current parameters.
@@ -98,16 +98,15 @@ void TUploadWorker::StartWork() {
   } catch (const std::exception& e) {
     Log("关闭旧数据库连接出错：" + std::string(e.what()));
   }
-  if (!AppDM->CheckConn(reason, &FConn)) {
-    Log("开启工作线程失败：数据库帐套连接失败，" + reason, true);
-    FailStart();
+  if (!AppDM->CheckConnPaced(reason, FConn)) {
+    StartFailed("开启工作线程失败：数据库帐套连接失败，" + reason, AppDM->Outage.Down());
     return;
   }
   if (!AppDM->GetTransTable(reason, qryTable, &FConn)) {
-    Log("开启工作线程失败：查询待上传表出错，" + reason, true);
-    FailStart();
+    StartFailed("开启工作线程失败：查询待上传表出错，" + reason, TDbOutage::IsPassing(FConn.LastErrorState()));
     return;
   }
+  FWaitingForDb = false;
   {
     std::lock_guard<std::mutex> guard(FStartedLock);
     FStarted = true;
@@ -124,6 +123,19 @@ void TUploadWorker::StartWork() {
   GetClock().SleepMs(kStartPauseMs);
 }
 
+void TUploadWorker::StartFailed(const std::string& aLine, bool aPassing) {
+  if (!aPassing) {
+    FWaitingForDb = false;
+    Log(aLine, true);
+    FailStart();
+    return;
+  }
+  // The start request stays: the next ticks try again, as the outage's back-off allows, until
+  // the database answers or a stop comes. The outage itself logs how it goes on.
+  if (!FWaitingForDb) Log(aLine + "，等待数据库恢复后自动开启...", true);
+  FWaitingForDb = true;
+}
+
 void TUploadWorker::FailStart() {
   std::lock_guard<std::mutex> guard(FStartedLock);
   // With another worker running, a plain 0 would leave it mid-cycle with the engine shown as
@@ -135,8 +147,12 @@ void TUploadWorker::FailStart() {
 }
 
 bool TUploadWorker::DoWork() {
+  // Work that is due while the database is down waits for it: it stays due, so the first tick
+  // after the reconnect does it at once, and the back-off paces the attempts meanwhile.
+  std::string reason;
   if (!FIsPullWorker) {
     if (FUploadCounter == 0 || FUploadCounter > AppVar->UploadWaitTime.v()) {
+      if (!AppDM->CheckConnPaced(reason, FConn)) return ExitSeen();
       UploadAll();
       FUploadCounter = 0;
     }
@@ -144,18 +160,22 @@ bool TUploadWorker::DoWork() {
     return ExitSeen();
   }
   const int waitTime = AppVar->DownloadWaitTime.v();
-  if (AppVar->DBDistributed == 0 || AppVar->DBDistributed == 1) {
-    if (FVipCounter == 0 || FVipCounter > waitTime) {
+  const bool vipPull = AppVar->DBDistributed == 0 || AppVar->DBDistributed == 1;
+  const bool selfCollect = AppVar->PullSelfCollect.v();
+  const bool wxApplet = AppVar->PullWXApplet.v();
+  const bool vipDue = vipPull && (FVipCounter == 0 || FVipCounter > waitTime);
+  const bool ordersDue = (selfCollect || wxApplet) && (FOrderCounter == 0 || FOrderCounter > waitTime);
+  if ((vipDue || ordersDue) && !AppDM->CheckConnPaced(reason, FConn)) return ExitSeen();
+  if (vipPull) {
+    if (vipDue) {
       PullVipInfo();
       FVipCounter = 0;
     }
     ++FVipCounter;
     if (ExitSeen()) return true;
   }
-  const bool selfCollect = AppVar->PullSelfCollect.v();
-  const bool wxApplet = AppVar->PullWXApplet.v();
   if (selfCollect || wxApplet) {
-    if (FOrderCounter == 0 || FOrderCounter > waitTime) {
+    if (ordersDue) {
       if (selfCollect) PullPosOrders();
       if (wxApplet) PullAppletOrders();
       FOrderCounter = 0;
@@ -168,6 +188,7 @@ bool TUploadWorker::DoWork() {
 
 void TUploadWorker::StopHandshake() {
   const int state = AppVar->UploadState.v();
+  if (!IsActiveState(state)) FWaitingForDb = false;
   if (state == TUploadState::StopRequested) {
     Log("正在停止工作线程...", true);
     std::lock_guard<std::mutex> guard(FStartedLock);

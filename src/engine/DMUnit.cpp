@@ -111,13 +111,35 @@ bool TDM::SQLServerConn(std::string& aResult, const std::string& aHost, const st
     FDConnection.Open();
   } catch (const std::exception& e) {
     aResult = "连接数据库失败：" + ErrorText(e);
+    NoteFailure(aResult, FDConnection);
     return false;
   }
   if (!FDConnection.Connected()) {
     aResult = "连接数据库失败";
     return false;
   }
+  Outage.Answered();
   return true;
+}
+
+void TDM::NoteFailure(const std::string& aResult, const TDbConnection& aConn) {
+  if (TDbOutage::IsPassing(aConn.LastErrorState()))
+    Outage.Failed(aResult);
+  else
+    Outage.Answered(aResult);
+}
+
+bool TDM::CheckConnPaced(std::string& aResult, TDbConnection& aConn) {
+  if (!aConn.Connected() && !Outage.ClaimTry()) {
+    aResult = Outage.Reason();
+    return false;
+  }
+  if (CheckConn(aResult, &aConn)) {
+    Outage.Answered();
+    return true;
+  }
+  NoteFailure(aResult, aConn);
+  return false;
 }
 
 bool TDM::CheckConn(std::string& aResult, TDbConnection* aConn) {

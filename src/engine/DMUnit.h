@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/DbConnection.h"
+#include "engine/DbOutage.h"
 #include "engine/DbQuery.h"
 #include "engine/DbVariant.h"
 #include "engine/SqlLiterals.h"
@@ -40,6 +41,11 @@ class TDM {
   // Makes sure aConn is open. A closed connection other than FDConnection first takes a copy of
   // FDConnection's parameters. On success aResult is "数据库已连接".
   bool CheckConn(std::string& aResult, TDbConnection* aConn);
+  // CheckConn behind the database's outage, for the connections that reconnect on their own:
+  // while the database is down a closed aConn is opened only when the back-off allows (otherwise
+  // false at once with the outage's reason); a passing failure begins or extends the outage, a
+  // connection ends it.
+  bool CheckConnPaced(std::string& aResult, TDbConnection& aConn);
   // Runs the statement batch to its end, in one transaction when aIsTrans (rolled back when any
   // statement fails). On success aResult is left as CheckConn set it; on failure it holds the
   // error message.
@@ -60,12 +66,17 @@ class TDM {
   [[nodiscard]] bool FieldExists(const std::string& aTable, const std::string& aField,
                                  TDbConnection* aSqlConn = nullptr);
 
+  // The back-office database's outage, met by SQLServerConn and CheckConnPaced.
+  TDbOutage Outage;
+
   // The main connection to the back-office database; closed until SQLServerConn or CheckConn.
   TDbConnection FDConnection;
   // The connection to one upgrade package at a time.
   TDbConnection FSqliteConn;
 
  private:
+  // A failed connect of aConn as the outage sees it: passing, or an answer of the database.
+  void NoteFailure(const std::string& aResult, const TDbConnection& aConn);
   TDbConnection& ConnOf(TDbConnection* aConn) { return aConn ? *aConn : FDConnection; }
 };
 

@@ -36,14 +36,20 @@ void TDbConnection::SetParams(TDbParams aParams) {
 
 void TDbConnection::Open() {
   if (FSession) return;
+  FLastErrorState.clear();
   const TDbParams params = Params();
   const std::string driver = params.Value("DriverID");
-  if (platform::SameText(driver, "MSSQL")) {
-    FSession = OpenOdbcSession(params);
-  } else if (platform::SameText(driver, "SQLite")) {
-    FSession = OpenSqliteSession(params);
-  } else {
-    throw EDbError("unknown DriverID \"" + driver + "\"");
+  try {
+    if (platform::SameText(driver, "MSSQL")) {
+      FSession = OpenOdbcSession(params);
+    } else if (platform::SameText(driver, "SQLite")) {
+      FSession = OpenSqliteSession(params);
+    } else {
+      throw EDbError("unknown DriverID \"" + driver + "\"");
+    }
+  } catch (const EDbError& e) {
+    FLastErrorState = e.SqlState();
+    throw;
   }
 }
 

@@ -93,8 +93,8 @@ class TDbConnection {
   void ExecBatch(const std::string& aSql);
   void Query(const std::string& aSql, TDbResult& aResult);
 
-  // SQLSTATE of the last error an operation above threw; ExecBatch and Query clear it first, so
-  // a rollback after a failed batch keeps the batch's state.
+  // SQLSTATE of the last error Open or an operation above threw; Open, ExecBatch and Query clear
+  // it first, so a rollback after a failed batch keeps the batch's state.
   [[nodiscard]] const std::string& LastErrorState() const { return FLastErrorState; }
   // Before a step whose own failure is to be judged, so that an earlier step's error (or a step
   // that failed before reaching the database) does not count as its own.

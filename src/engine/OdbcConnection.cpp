@@ -61,11 +61,18 @@ constexpr SQLINTEGER kDeadlockVictim = 1205;
 // Throws the diagnostic records of the handle as one EDbError. A record of class 08 (lost link)
 // gives the error its SQLSTATE, so that the connection knows to reopen; so does a connection the
 // driver calls dead, since some drivers report the lost link first as HY000 or 01000 and 08S01
-// only at the next call. A deadlock victim's error gets 40001 whatever the driver called it.
+// only at the next call. A deadlock victim's error gets 40001 whatever the driver called it. A
+// login the server refuses (28000) wins over all: drivers follow it with an 08 record of their
+// own, and retrying cannot mend it.
+// The server's error numbers of a refused login.
+constexpr SQLINTEGER kLoginFailed = 18456;
+constexpr SQLINTEGER kUntrustedLogin = 18452;
+
 [[noreturn]] void ThrowDiag(SQLSMALLINT type, SQLHANDLE h, const char* call, const TFailContext& ctx = {}) {
   std::string message;
   std::string firstState;
   std::string linkState;
+  std::string refusedState;
   bool timedOut = false;
   bool deadlock = false;
   for (SQLSMALLINT i = 1; i <= 32; ++i) {
@@ -78,6 +85,9 @@ constexpr SQLINTEGER kDeadlockVictim = 1205;
     if (firstState.empty()) firstState = st;
     if (linkState.empty() && st.rfind("08", 0) == 0) linkState = st;
     deadlock = deadlock || native == kDeadlockVictim;
+    // FreeTDS reports a refused login as 42000 with the server's error number.
+    if (refusedState.empty() && (st.rfind("28", 0) == 0 || native == kLoginFailed || native == kUntrustedLogin))
+      refusedState = "28000";
     timedOut = timedOut || st == "HYT00" || st == "HYT01";
     if (!message.empty()) message += "\r\n";
     message += FromW(text, LenW(text, 2047));
@@ -92,6 +102,7 @@ constexpr SQLINTEGER kDeadlockVictim = 1205;
     linkState = "08S01";
     message = "the link to the server was lost: " + message;
   }
+  if (!refusedState.empty()) throw EDbError(message, refusedState);
   if (!linkState.empty()) throw EDbError(message, linkState);
   throw EDbError(message, deadlock ? std::string("40001") : firstState);
 }

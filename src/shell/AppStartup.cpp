@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/AppDMUtil.h"
 #include "engine/AppUtil.h"
 #include "engine/AppVarUtil.h"
 #include "foundation/Clock.h"
@@ -105,6 +106,10 @@ bool TAppStartup::EnsureProductCode() {
 bool TAppStartup::Login() {
   if (Quitting()) return false;
   if (FEngine->AutoLogin(FFirstArg)) return true;
+  // A database still starting (a shop computer's boot) is waited for by the main window, which
+  // shows it and logs in once the database answers.
+  FLoginPending = AppDM->Outage.Down();
+  if (FLoginPending) return true;
   if (Quitting()) return false;
   TAppLogin dialog;
   dialog.exec();
@@ -113,6 +118,7 @@ bool TAppStartup::Login() {
 
 void TAppStartup::CreateMainWindow() {
   FMain = std::make_unique<TMain>(FFirstArg);
+  if (FLoginPending) FMain->SetLoginPending();
   QObject::connect(FMain.get(), &TMain::exitConfirmed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   FMain->show();
 }

@@ -40,7 +40,8 @@ class TAppStartup {
   void AutoStartWait() const;
   // Opens the full settings dialog when no product code is set; true when one is set afterwards.
   [[nodiscard]] bool EnsureProductCode();
-  // The automatic login, else the login dialog; true after a successful login.
+  // The automatic login, else the login dialog; true after a successful login, and when the
+  // automatic login met a database out of reach: the main window then logs in once it answers.
   [[nodiscard]] bool Login();
   // Creates and shows the main window.
   void CreateMainWindow();
@@ -61,6 +62,7 @@ class TAppStartup {
 
   std::string FFirstArg;
   bool FQuitting = false;
+  bool FLoginPending = false;  // the automatic login waits for the database
   std::unique_ptr<TMain> FMain;
   std::unique_ptr<TSPfApp> FEngine;  // declared last: freed first
 };

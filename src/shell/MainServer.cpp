@@ -40,11 +40,17 @@ void TMain::SvrStart() {
   // The engine runs on what it holds; a settings file it could not write is told, not hidden.
   if (std::string saveError; !TSPfApp::CfgSave(saveError)) Log(saveError, true);
   ShowDBInfo();
+  if (!LoginForStart()) return;
   std::string error;
   if (!AppDM->FDConnection.Connected() && !SPfApp->GetConnDB(error)) {
     Log(error, true);
+    if (AppDM->Outage.Down())
+      WaitForDatabase();
+    else if (FDbWait)
+      EndDbWait();  // the database answered with a refusal that retrying cannot mend
     return;
   }
+  if (FDbWait) EndDbWait();
   if (AppVar->SoftModel == 1) {
     if (AppVar->DBDistributed <= 0) AppVar->DBDistributed = AppDM->SoftGetDistributed(error);
     if (AppVar->DBDistributed == 2) {
@@ -70,7 +76,15 @@ void TMain::SvrStart() {
 }
 
 void TMain::btnServerClick() {
-  if (AppVar->UploadState.v() != TUploadState::Running) {
+  if (FDbWait) {
+    FIsStarting = false;
+    Log("已停止等待数据库连接.", true);
+    EndDbWait();
+    return;
+  }
+  // A start the workers hold until the database answers is stopped like a running engine.
+  const int state = AppVar->UploadState.v();
+  if (state != TUploadState::Running && !(state == TUploadState::StartRequested && FDbWaitShown)) {
     SvrStart();
     return;
   }
@@ -84,6 +98,7 @@ void TMain::btnServerClick() {
 void TMain::tmrServerTimer() {
   switch (AppVar->UploadState.v()) {
     case TUploadState::Running:
+      ShowDbWaiting(false);
       ShowState(true);
       tmrServer->stop();
       btnServer->setEnabled(true);
@@ -100,14 +115,18 @@ void TMain::tmrServerTimer() {
       btnServer->setEnabled(true);
       btnServer->setText("启动服务");
       AppVar->UploadState.v(TUploadState::Stopped);
+      ShowDbWaiting(false);
       ShowState(false);
       if (FIsStarting) {
         if (FIsAutoStart && !IsShownNormally()) ShowWindow();
         FIsStarting = false;
       }
       break;
+    case TUploadState::StartRequested:
+      ShowDbWaiting(AppDM->Outage.Down());
+      break;
     default:
-      break;  // a request is still pending
+      break;  // a stop is still pending
   }
 }
 
@@ -146,7 +165,8 @@ void TMain::ShowDBInfo() {
       break;
   }
   const std::string prefix = AppVar->SoftModel == 2 ? "[托管式" : "[分布式";
-  lblDBInfo->setText(QString::fromStdString(prefix + std::to_string(AppVar->DBDistributed) + "] " + db));
+  const std::string waiting = FDbWaitShown ? kDbWaitFooter : "";
+  lblDBInfo->setText(QString::fromStdString(waiting + prefix + std::to_string(AppVar->DBDistributed) + "] " + db));
   // A long host or database name runs past the footer: the tooltip holds it whole.
   lblDBInfo->setToolTip(PlainToolTip(lblDBInfo->text()));
   lblVIPState->setText(AppVar->SvrVIPConnOK.v() ? "VIP" : "");

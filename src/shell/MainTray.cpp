@@ -114,6 +114,7 @@ void TMain::ExitApp() {
   }
   FCloseAllowed = true;
   tmrAutoStart->stop();
+  tmrDBWait->stop();
   // A dialog still open (the tray menu and the signals reach past it) is closed first.
   CloseModalDialogs();
   close();

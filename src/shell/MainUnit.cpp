@@ -82,6 +82,10 @@ TMain::TMain(const std::string& aFirstArg, QWidget* aParent) : QWidget(aParent),
   tmrServer->setObjectName("tmrServer");
   tmrServer->setInterval(300);
   connect(tmrServer, &QTimer::timeout, this, &TMain::tmrServerTimer);
+  tmrDBWait = new QTimer(this);
+  tmrDBWait->setObjectName("tmrDBWait");
+  tmrDBWait->setSingleShot(true);
+  connect(tmrDBWait, &QTimer::timeout, this, &TMain::tmrDBWaitTimer);
 
   // A desktop may start its notification area after the agent (an autorun start).
   tmrTrayArea = new QTimer(this);

@@ -29,6 +29,10 @@ namespace tessaly {
 // The application title, shown on the taskbar and in the main window's caption.
 inline constexpr const char* kAppTitle = "Velmora移动智能平台数据同步服务";
 
+// What the footer and the tray icon's tip show while a start waits for the database.
+inline constexpr const char* kDbWaitFooter = "等待数据库连接... ";
+inline constexpr const char* kDbWaitTip = "正在等待数据库连接，连接后自动启动服务...";
+
 // Whether the program's first argument asks for an automatic start: "-auto" in any case.
 [[nodiscard]] bool IsAutoArg(const std::string& aFirstArg);
 
@@ -81,13 +85,24 @@ class TMain : public QWidget {
   QTimer* tmrAutoStart;  // 600 ms, one run
   QTimer* tmrServer;     // 300 ms state poll
   QTimer* tmrTrayArea;   // 1 s, until the tray icon could be shown
+  QTimer* tmrDBWait;     // one run: the next try while a start waits for the database
 
-  // The engine start: every refusal becomes one line of the log view, never a box.
+  // The engine start: every refusal becomes one line of the log view, never a box. A database
+  // out of reach is no refusal: the start waits for it (IsWaitingForDb) and goes on by itself
+  // once it answers, as if start had been pressed again; the start/stop button ends the wait.
   void SvrStart();
+  // The automatic login at start-up failed only because the database was out of reach: the
+  // window's automatic start logs in first, waiting for the database like the start itself.
+  void SetLoginPending() { FLoginPending = true; }
+  [[nodiscard]] bool IsLoginPending() const { return FLoginPending; }
+  // A start waits for the database, the window's own (its connection) or the workers'.
+  [[nodiscard]] bool IsWaitingForDb() const { return FDbWaitShown; }
 
   // Handlers, callable without the mouse.
   void tmrAutoStartTimer();
   void tmrServerTimer();
+  // The wait's timer: tries the main connection quietly, and starts again once it opens.
+  void tmrDBWaitTimer();
   void btnServerClick();
   void btnConfigClick();
   // The transfer reset and transfer query dialogs, modal.
@@ -155,11 +170,24 @@ class TMain : public QWidget {
   // Sets IsExitApp, stops a running engine and closes the window for good.
   void ExitApp();
 
+  // --- a start that waits for the database (MainDbWait.cpp) ---
+  // The pending automatic login of the start; false when the start must not go on.
+  bool LoginForStart();
+  // Begins or goes on with the window's wait: the next try comes with the outage's back-off.
+  void WaitForDatabase();
+  // Ends the window's wait: the engine is shown stopped until the start goes on.
+  void EndDbWait();
+  // Shows in the footer, the tray icon's tip and the start/stop button whether a start waits.
+  void ShowDbWaiting(bool aWaiting);
+
   std::string FFirstArg;
   bool FIsInited = false;
   bool FIsAutoStart = false;
   bool FIsStarting = false;
   bool FCloseAllowed = false;  // set once the exit is under way: closes are no longer refused
+  bool FLoginPending = false;  // the automatic login waits for the database
+  bool FDbWait = false;        // the window's own start waits for the database (tmrDBWait)
+  bool FDbWaitShown = false;   // the window shows a start that waits for the database
   long FCaptionHandle = 0;     // the caption registration of the window
   std::shared_ptr<TMemoLogView> FLogView;
   std::shared_ptr<TMainTipsSink> FTipsSink;

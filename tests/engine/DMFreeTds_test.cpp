@@ -8,6 +8,7 @@
 
 #include "engine/DMUnit.h"
 #include "support/FakeTdsServer.h"
+#include "support/RefusedPort.h"
 #include "support/TestOdbc.h"
 
 namespace tessaly {
@@ -24,10 +25,12 @@ class DMFreeTdsTest : public ::testing::Test {
   }
 
   // The main connection aimed at the server with short time-outs, through FreeTDS by name.
-  void Aim(const std::string& pwd = "test") {
-    dm.FDConnection.SetParams({"DriverID=MSSQL", std::string("ODBCDriver=") + vqtest::kFreeTdsOdbcDriver,
-                               "Server=" + server->Host(), "User_Name=sa", "Password=" + pwd, "Database=shop",
-                               "LoginTimeout=2", "QueryTimeout=1"});
+  void Aim(const std::string& pwd = "test") { dm.FDConnection.SetParams(Params(server->Host(), pwd)); }
+  [[nodiscard]] static TDbParams Params(const std::string& host, const std::string& pwd = "test") {
+    return {"DriverID=MSSQL", std::string("ODBCDriver=") + vqtest::kFreeTdsOdbcDriver,
+            "Server=" + host,  "User_Name=sa",
+            "Password=" + pwd, "Database=shop",
+            "LoginTimeout=2",  "QueryTimeout=1"};
   }
   void Ready() {
     Aim();
@@ -83,6 +86,46 @@ TEST_F(DMFreeTdsTest, RefusedLoginReportsServerMessage) {
   EXPECT_FALSE(dm.CheckConn(reason, nullptr));
   EXPECT_NE(reason.find("数据库重连失败："), std::string::npos) << reason;
   EXPECT_NE(reason.find("Login failed"), std::string::npos) << reason;
+}
+
+struct OutageCase {
+  const char* name;
+  Fault fault;
+  bool refusedPort;
+  bool passing;  // the failure counts as an outage of the database
+};
+
+// Through the real driver, a server out of reach (nothing listening, a login never answered)
+// begins an outage that a paced check waits out; a login the server refuses does not, since
+// retrying cannot mend it, and it ends an outage that was going.
+TEST_F(DMFreeTdsTest, OnlyServersOutOfReachAreOutages) {
+  const OutageCase cases[] = {
+      {"nothing listens", Fault::None, true, true},
+      {"login never answered", Fault::SilentAfterAccept, false, true},
+      {"login refused", Fault::RefuseLogin, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDM fresh;
+    server->SetFault(c.fault);
+    fresh.FDConnection.SetParams(
+        Params(c.refusedPort ? "127.0.0.1," + std::to_string(vqtest::RefusedPort()) : server->Host()));
+    EXPECT_FALSE(fresh.CheckConnPaced(reason, fresh.FDConnection));
+    EXPECT_EQ(fresh.Outage.Down(), c.passing) << fresh.FDConnection.LastErrorState() << " " << reason;
+    // While the outage lasts, the next paced check waits for the back-off and tries nothing.
+    const int logins = server->Logins();
+    EXPECT_FALSE(fresh.CheckConnPaced(reason, fresh.FDConnection));
+    if (c.passing) {
+      EXPECT_EQ(server->Logins(), logins);
+    }
+  }
+  // A server that answers with a refusal ends the outage of the one out of reach.
+  TDM fresh;
+  server->SetFault(Fault::None);
+  EXPECT_FALSE(fresh.SQLServerConn(reason, "127.0.0.1," + std::to_string(vqtest::RefusedPort()), "sa", "test", "shop"));
+  ASSERT_TRUE(fresh.Outage.Down()) << reason;
+  EXPECT_FALSE(fresh.SQLServerConn(reason, server->Host(), "sa", "wrong", "shop"));
+  EXPECT_FALSE(fresh.Outage.Down()) << reason;
 }
 
 // A server that accepts the connection and then stays silent ends the login with a time-out

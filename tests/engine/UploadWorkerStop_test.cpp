@@ -143,41 +143,22 @@ TEST_F(UploadWorkerStopTest, StartLandingAfterStopRequestKeepsTheStop) {
   EXPECT_EQ(Checkpoint("BI", "bi_t_item"), 6);
 }
 
-struct StartFailCase {
-  const char* name;
-  bool linkLost;
-  const char* line;
-};
-
 // A start that fails with no other worker running sets the state back to 0; the next start
-// request tries again and succeeds.
+// request tries again and succeeds. (A database out of reach makes the start wait instead.)
 TEST_F(UploadWorkerStopTest, FailedStartAloneGoesBackToStopped) {
-  const StartFailCase cases[] = {
-      {"no database", true, "开启工作线程失败：数据库帐套连接失败，"},
-      {"no catalogue", false, "开启工作线程失败：查询待上传表出错，"},
-  };
   MakeItems("bi_t_item", 1, 2);
   AddItemsCatalogue("bi_t_item");
   AddWorker(false);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    logView->Clear();
-    if (c.linkLost)
-      db.SetLinkLost(true);
-    else
-      db.FailStatements("select * from spf_t_trans_table%", "locked");
-    appVar.UploadState.v(TUploadState::StartRequested);
-    ASSERT_TRUE(WaitLog(c.line));
-    ASSERT_TRUE(WaitState(TUploadState::Stopped));
-    EXPECT_EQ(logView->Count("工作线程开启成功."), 0u);
-    db.SetLinkLost(false);
-    db.ClearFailures();
-    appVar.UploadState.v(TUploadState::StartRequested);
-    ASSERT_TRUE(WaitUntil([&] { return CycleEnds() == 1; }));
-    appVar.UploadState.v(TUploadState::StopRequested);
-    ASSERT_TRUE(WaitState(TUploadState::StoppedAfterStop));
-    appVar.UploadState.v(TUploadState::Stopped);
-  }
+  db.FailStatements("select * from spf_t_trans_table%", "locked");
+  appVar.UploadState.v(TUploadState::StartRequested);
+  ASSERT_TRUE(WaitLog("开启工作线程失败：查询待上传表出错，"));
+  ASSERT_TRUE(WaitState(TUploadState::Stopped));
+  EXPECT_EQ(logView->Count("工作线程开启成功."), 0u);
+  db.ClearFailures();
+  appVar.UploadState.v(TUploadState::StartRequested);
+  ASSERT_TRUE(WaitUntil([&] { return CycleEnds() == 1; }));
+  appVar.UploadState.v(TUploadState::StopRequested);
+  ASSERT_TRUE(WaitState(TUploadState::StoppedAfterStop));
 }
 
 // Destroying a worker in the middle of a cycle ends its thread once the page in flight is done,

@@ -17,33 +17,28 @@ struct RefusalCase {
   std::string Name;
   std::string SoftVer;
   std::string BranchNo;
-  bool DatabaseLost;
   std::string Line;  // the one log-view line the refusal leaves
 };
 
 // Every refused start leaves one line in the log view and no box; the buttons stay as they were
-// and the engine stays stopped.
+// and the engine stays stopped. (A database out of reach is no refusal: the start waits for it.)
 TEST_F(MainStart, RefusalsAreLogLines) {
   const std::vector<RefusalCase> cases = {
-      {"no product", "", "0001", false, "[主窗口] 不能启动服务，请设置软件！"},
-      {"database lost", "00012", "0001", true, "[主窗口] 软件帐套连接失败，"},
-      {"no branch", "00012", "", false, "[主窗口] 不能启动服务，未取到分部门店号，请尝试先登录收银软件..."},
-      {"branch 0000", "00012", "0000", false,
-       "[主窗口] 不能启动服务，分店机构号为：0000，请检查(Tarn建议到软件中绑定总部)..."},
-      {"branch 00", "00012", "00", false, "[主窗口] 不能启动服务，分店机构号为：00，请检查(Tarn建议到软件中绑定总部)..."},
-      {"branch 10000", "00012", "10000", false,
+      {"no product", "", "0001", "[主窗口] 不能启动服务，请设置软件！"},
+      {"no branch", "00012", "", "[主窗口] 不能启动服务，未取到分部门店号，请尝试先登录收银软件..."},
+      {"branch 0000", "00012", "0000", "[主窗口] 不能启动服务，分店机构号为：0000，请检查(Tarn建议到软件中绑定总部)..."},
+      {"branch 00", "00012", "00", "[主窗口] 不能启动服务，分店机构号为：00，请检查(Tarn建议到软件中绑定总部)..."},
+      {"branch 10000", "00012", "10000",
        "[主窗口] 不能启动服务，分店机构号为：10000，请检查(Tarn建议到软件中绑定总部)..."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     NewMain();
     AppDM->FDConnection.Close();
-    db.SetLinkLost(c.DatabaseLost);
     AppVar->SoftVer = c.SoftVer;
     AppVar->BranchNo.v(c.BranchNo);
     AppVar->DBDistributed = 0;
     main->SvrStart();
-    db.SetLinkLost(false);
     EXPECT_EQ(MemoCount(c.Line), 1u) << Memo();
     EXPECT_EQ(AppVar->UploadState.v(), TUploadState::Stopped);
     EXPECT_TRUE(main->btnServer->isEnabled());

@@ -192,3 +192,52 @@ TEST(TessalyRun, NoCoreDumpAndTheLogIsTheOwners) {
 }
 
 }  // namespace
+
+// Starts the agent with -auto while the database is down; returns once the main window says it
+// waits for the database (0 when it never does).
+pid_t StartWhileDatabaseDown(vqtest::DemoWorld& world) {
+  world.Database().SetLinkLost(true);
+  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
+  const bool waiting = WaitUntil([&] {
+    return world.LogText().find("[主窗口] 等待数据库连接，连接后自动启动服务...") != std::string::npos;
+  });
+  EXPECT_TRUE(waiting) << world.LogText();
+  return waiting ? agent : 0;
+}
+
+// Started with -auto while the database is down (a shop computer whose SQL Server boots later),
+// the agent shows the main window waiting for the database instead of asking for a login; once
+// the database answers it logs in and starts by itself, and the whole job gets done.
+TEST(TessalyRun, AutoStartWaitsForTheDatabase) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  const pid_t agent = StartWhileDatabaseDown(world);
+  ASSERT_GT(agent, 0);
+  EXPECT_TRUE(world.Platform().RequestsTo("Login.ashx").empty());
+  EXPECT_EQ(world.LogText().find("工作线程开启成功"), std::string::npos);
+
+  world.Database().SetLinkLost(false);
+  ASSERT_TRUE(WaitUntil([&] { return Count(world.LogText(), "[工作线程] 工作线程开启成功.") == 2; }))
+      << world.LogText();
+  ASSERT_TRUE(WaitUntil([&] { return world.LogText().find("[上传]全部表数据上传完成") != std::string::npos; }))
+      << world.LogText();
+  ASSERT_TRUE(WaitUntil([&] { return world.Database().Value("select count(*) from spf_t_pos_master") == "2"; }));
+  EXPECT_EQ(world.Platform().RequestsTo("Login.ashx").size(), 1u);
+  EXPECT_EQ(world.Platform().RequestsTo("UpTable.ashx").size(), 2u);
+  const std::string log = world.LogText();
+  EXPECT_EQ(Count(log, "[DM] 数据库帐套连接中断："), 1u) << log;
+  EXPECT_EQ(Count(log, "[DM] 数据库帐套连接已恢复，中断"), 1u) << log;
+
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 60000), 0) << world.LogText();
+}
+
+// A polite quit while the window waits for the database ends the program at once.
+TEST(TessalyRun, SigtermEndsTheDatabaseWait) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  const pid_t agent = StartWhileDatabaseDown(world);
+  ASSERT_GT(agent, 0);
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 15000), 0);
+  EXPECT_TRUE(world.Platform().RequestsTo("Login.ashx").empty());
+  EXPECT_EQ(Count(world.LogText(), "[工作线程] 工作线程已结束."), 2u);
+}

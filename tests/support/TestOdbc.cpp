@@ -240,6 +240,13 @@ std::vector<std::string> TestOdbc::DelayedStatements() const {
 
 void TestOdbc::ReleaseDelays() { WriteFileBytes(path_ + ".delay_release", ""); }
 
+int TestOdbc::RefusedConnects() const {
+  // The driver's count (RefusedLog in odbc_driver/Session.h).
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path_ + ".refused", ec);
+  return ec ? 0 : static_cast<int>(size);
+}
+
 void TestOdbc::SetLinkLost(bool lost) {
   // The driver's marker (LinkLostMarker in odbc_driver/Session.h): a file beside the database, so
   // that setting it never waits for a connection's write lock.

@@ -89,6 +89,8 @@ class TestOdbc {
   // While set, connecting fails (08001) and every open connection dies (08S01) at its next batch.
   // Takes effect at once, also while a connection holds an open transaction.
   void SetLinkLost(bool lost);
+  // Connects refused so far because the link was lost.
+  [[nodiscard]] int RefusedConnects() const;
 
   struct ExecCall {
     std::int64_t seq = 0;

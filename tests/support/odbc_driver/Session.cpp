@@ -89,6 +89,12 @@ bool Session::Open(const std::string& path, Diag& error) {
   }
   RegisterFunctions(db_, this);
   if (LinkLost()) {
+    // One byte per refused connect, appended in one write, so that a test can count them.
+    const int fd = ::open(RefusedLog(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      [[maybe_unused]] const ssize_t written = ::write(fd, "x", 1);
+      ::close(fd);
+    }
     error = {"08001", 20009, "Unable to connect: the server is unavailable or does not exist."};
     Close();
     return false;

@@ -34,7 +34,8 @@
 //
 // The link to the server is lost while the file LinkLostMarker(path) exists: 08001 at connect,
 // 08S01 at the next batch of an open connection, which stays dead. A file of its own rather than
-// a control row, so that it can be set while a connection holds the database's write lock.
+// a control row, so that it can be set while a connection holds the database's write lock. Each
+// refused connect is counted in the file RefusedLog(path).
 //
 // Batch rules: statements run in order; a compile error (syntax, missing table or column) ends the
 // batch there, a run-time error (constraint, failing procedure) is reported in its place and the
@@ -52,6 +53,8 @@ namespace vqodbc {
 
 // Path of the lost-link marker of the database file `path`.
 [[nodiscard]] inline std::string LinkLostMarker(const std::string& path) { return path + ".link_lost"; }
+// Path of the file that gets one byte for every connect refused while the link is lost.
+[[nodiscard]] inline std::string RefusedLog(const std::string& path) { return path + ".refused"; }
 // Paths of the log of delayed statements and of the marker that ends the delays.
 [[nodiscard]] inline std::string DelayLog(const std::string& path) { return path + ".delayed"; }
 [[nodiscard]] inline std::string DelayReleaseMarker(const std::string& path) { return path + ".delay_release"; }
