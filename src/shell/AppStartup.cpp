@@ -9,6 +9,7 @@
 #include "engine/AppVarUtil.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
+#include "foundation/VqAlgLibrary.h"
 #include "foundation/VqLibUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
 #include "foundation/ui/VqSkinUtil.h"
@@ -70,6 +71,11 @@ void TAppStartup::StartUpdater() {
   if (!TvqLib::CheckUpgrade(kUpdateUrl, kUpdaterTitle, error)) TvqLib::Log("升级检测失败，" + error, true, 9);
 }
 
+void TAppStartup::LoadAlgLibrary() {
+  std::string error;
+  if (!LoadVqAlgLibrary(error)) TvqLib::Log(error, true, 9);
+}
+
 bool TAppStartup::CreateEngine() {
   TvqLib::DetailLogEnabled = true;
   try {
@@ -123,6 +129,7 @@ int TAppStartup::RunLoop() {
 
 int TAppStartup::Run() {
   StartUpdater();
+  LoadAlgLibrary();
   if (!CreateEngine()) return 0;
   AutoStartWait();
   if (Quitting()) return 0;

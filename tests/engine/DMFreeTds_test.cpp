@@ -68,7 +68,9 @@ TEST_F(DMFreeTdsTest, LoginValuesArriveUnchanged) {
 // A value FreeTDS cannot carry unchanged ("};") is refused before anything reaches the server.
 TEST_F(DMFreeTdsTest, PasswordFreeTdsCannotCarryIsRefused) {
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "a};b", "shop"));
-  EXPECT_EQ(reason, "连接数据库失败：the FreeTDS driver cannot take a PWD value holding \"};\"");
+  EXPECT_EQ(reason,
+            "连接数据库失败：FreeTDS数据库驱动无法传递含有“};”的密码，请更换密码或改用其他SQL Server驱动"
+            "（the FreeTDS driver cannot take a PWD value holding \"};\"）");
   EXPECT_EQ(server->Logins(), 0);
 }
 

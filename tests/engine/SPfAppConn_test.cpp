@@ -35,6 +35,7 @@ class SPfAppConn : public SPfAppFixture {
     parm.LogName = TvqLib::GetVqEncrypt("sa_srv");
     parm.LogPass = TvqLib::GetVqEncrypt("pw_srv");
     soap.SetDBParm(parm);
+    db.SetLogin("sa_srv", "pw_srv");
   }
   void UseMode(int mode) {
     AppVar->SoftVer = mode == TDBMode::Server ? "00029" : "00050";
@@ -102,6 +103,7 @@ TEST_F(SPfAppConn, ServerModeTakesParametersFromTheServer) {
 
 // A server that fails gives the fixed text, CR LF and its message.
 TEST_F(SPfAppConn, ServerFailure) {
+  LoadAlgLibrary();
   UseMode(TDBMode::Server);
   soap.AnswerFault("no account set");
   EXPECT_FALSE(app->GetConnDB(result));
