@@ -357,6 +357,38 @@ TEST_F(VqService, WsdlRoad) {
   }
 }
 
+// A service description naming an address that is not a web address is refused before any
+// byte leaves for it, naming the address; an upper-case HTTP scheme is still a web address.
+TEST_F(VqService, DescriptionAddressMustBeHttp) {
+  vqtest::SilentListener elsewhere;
+  const std::string port = std::to_string(elsewhere.port());
+  const std::string refused[] = {
+      "gopher://127.0.0.1:" + port + "/_TEXT%0D%0ALINE",
+      "file:///etc/passwd",
+      "ftp://127.0.0.1:" + port + "/VqService",
+      "127.0.0.1:" + port + "/VqService",
+  };
+  for (const auto& address : refused) {
+    FakeSoapService server;
+    server.SetWsdlAddress(address);
+    const std::string err = ErrorOf([&] { (void)GetIVqService(true, server.ServiceUrl() + "?wsdl")->GetVqRdaPort({}); });
+    EXPECT_EQ(err, "SOAP服务地址不是http或https地址，已拒绝：" + address);
+    ASSERT_EQ(server.Requests().size(), 1u) << address;
+    EXPECT_EQ(server.Requests()[0].Method, "GET");
+    // The plain road takes the address as given and refuses it the same way.
+    EXPECT_EQ(ErrorOf([&] { (void)GetIVqService(false, address)->GetVqRdaPort({}); }),
+              "SOAP服务地址不是http或https地址，已拒绝：" + address);
+  }
+  EXPECT_EQ(elsewhere.Connections(), 0);
+  EXPECT_EQ(elsewhere.Received(), "");
+
+  FakeSoapService server;
+  server.SetWsdlAddress("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Other/VqService");
+  EXPECT_EQ(GetIVqService(true, server.ServiceUrl() + "?wsdl")->GetVqRdaPort({}).GetVqRdaPortResult.Get(), "8080");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1].Path, "/Other/VqService");
+}
+
 // An empty address falls back to the built-in server on 127.0.0.1:9011, "?wsdl" added in WSDL mode.
 TEST_F(VqService, EmptyAddressUsesBuiltInServer) {
   if (SomethingListensOn(9011)) GTEST_SKIP() << "port 9011 is in use on this machine";

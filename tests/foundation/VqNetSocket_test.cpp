@@ -14,6 +14,7 @@
 #include "support/CapturedLogView.h"
 #include "support/FakeClock.h"
 #include "support/FakePlatformServer.h"
+#include "support/RefusedPort.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -192,6 +193,47 @@ TEST_F(VqNetSocket, FollowsAtMostFifteenRedirects) {
   EXPECT_EQ(net::HTTPGet(server_.url("r0"), answer), 0);  // 16 redirects
   EXPECT_EQ(answer.rfind("网络错误", 0), 0u) << answer;
   EXPECT_EQ(server_.RequestsTo("r16").size(), 1u);
+}
+
+// A redirect keeps to web addresses: a 307 from http:// to http:// on another port is followed
+// with the same post; one to ftp:// or gopher:// is refused before anything reaches that port,
+// naming the address in Chinese; a first address that is not a web address is refused at once.
+TEST_F(VqNetSocket, RedirectsKeepToWebAddresses) {
+  vqtest::FakePlatformServer other;
+  other.SetDefault("Login.ashx", FakeReply::Json("{\"moved\":1}"));
+  vqtest::SilentListener elsewhere;
+  const std::string port = std::to_string(elsewhere.port());
+  server_.SetDefault("toHttp", FakeReply::Redirect(307, other.url("Login.ashx")));
+  std::string answer;
+  ASSERT_EQ(net::HTTPPost(server_.url("toHttp"), "json=1", answer), 1) << answer;
+  EXPECT_EQ(answer, "{\"moved\":1}");
+  ASSERT_EQ(other.RequestsTo("Login.ashx").size(), 1u);
+  EXPECT_EQ(other.RequestsTo("Login.ashx")[0].field("json"), "1");
+
+  for (const std::string& target : {"ftp://127.0.0.1:" + port + "/pub", "gopher://127.0.0.1:" + port + "/_X%0D%0AY"}) {
+    server_.SetDefault("away", FakeReply::Redirect(307, target));
+    EXPECT_EQ(net::HTTPPost(server_.url("away"), "json=2", answer), 0);
+    EXPECT_NE(answer.find("服务器重定向到不允许的地址，已拒绝"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(target), std::string::npos) << "[" << answer << "]";
+    EXPECT_EQ(net::HTTPGet(target, answer), 0);
+    EXPECT_NE(answer.find("请求地址不是http或https地址，已拒绝：" + target), std::string::npos) << answer;
+  }
+  EXPECT_EQ(elsewhere.Connections(), 0);
+  EXPECT_EQ(elsewhere.Received(), "");
+}
+
+// The scheme rule of every hop: https:// only to https://, http:// to either, nothing else.
+TEST(NetSchemeRule, HopsKeepTheScheme) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool allowed;
+  } cases[] = {
+      {"https://a/", "https://b/", true},  {"https://a/", "http://a/", false}, {"http://a/", "https://b/", true},
+      {"http://a/", "http://b/", true},    {"HTTP://a/", "Https://b/", true}, {"http://a/", "ftp://a/", false},
+      {"https://a/", "file:///x", false},  {"ftp://a/", "http://a/", false},  {"http://a/", "gopher://a/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tessaly::NetSchemeAllowed(c.from, c.to), c.allowed) << c.from << " " << c.to;
 }
 
 // The stream post sends the text itself in the ANSI code page: no form encoding, no
