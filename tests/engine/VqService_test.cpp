@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include "foundation/VqNetUtil.h"
 #include "support/FakePlatformServer.h"
 #include "support/FakeSoapService.h"
 #include "support/RefusedPort.h"
@@ -355,6 +359,29 @@ TEST_F(VqService, WsdlRoad) {
       EXPECT_EQ(reqs[1].Path, c.postPath);
     }
   }
+}
+
+// A call held by a slow service ends within a second of the program's exit, in both roads.
+TEST_F(VqService, ExitCancelsAHeldCall) {
+  static std::atomic<bool> exiting{false};
+  tessaly::SetNetCancelCheck([] { return exiting.load(); });
+  fake.SetDelayMs(60000);
+  for (const bool wsdl : {false, true}) {
+    exiting = false;
+    const std::string url = fake.ServiceUrl() + (wsdl ? "?wsdl" : "");
+    std::thread exit([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      exiting = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string err = ErrorOf([&] { (void)GetIVqService(wsdl, url)->GetVqRdaPort({}); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    exit.join();
+    EXPECT_EQ(err, "程序正在退出，请求已取消：" + url);
+    EXPECT_LT(took, std::chrono::seconds(3));
+  }
+  tessaly::SetNetCancelCheck(nullptr);
+  fake.SetDelayMs(0);
 }
 
 // A service description naming an address that is not a web address is refused before any
