@@ -85,6 +85,8 @@ void TAppLogin::BuildControls() {
   lblConfig->setGeometry(310, 296, 90, 38);
   lblHint = new QLabel("消息提示...", pnlBack);
   lblHint->setWordWrap(true);
+  // A long message keeps its lead in view (the whole text is the tooltip).
+  lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblHint->setGeometry(40, 346, 380, 60);
   SetSkinFont(lblHint, 0x000080FF);
   for (TVqLabel* button : {lblOK, lblConfig}) BindLabelButton(button);

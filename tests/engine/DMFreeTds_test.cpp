@@ -78,6 +78,11 @@ TEST_F(DMFreeTdsTest, PasswordFreeTdsCannotCarryIsRefused) {
 TEST_F(DMFreeTdsTest, RefusedLoginReportsServerMessage) {
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "wrong", "shop"));
   EXPECT_NE(reason.find("Login failed for user 'sa'."), std::string::npos) << reason;
+  EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "shop", "test", "shop"));
+  EXPECT_NE(reason.find("Login failed for user 'shop'."), std::string::npos) << reason;
+  // The name is compared without case, as SQL Server compares it.
+  EXPECT_TRUE(dm.SQLServerConn(reason, server->Host(), "SA", "test", "shop")) << reason;
+  dm.FDConnection.Close();
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "test", "other"));
   EXPECT_NE(reason.find("Cannot open database \"other\""), std::string::npos) << reason;
   server->SetFault(Fault::RefuseLogin);

@@ -133,6 +133,9 @@ TEST_F(AppLoginTest, MissingAlgorithmLibraryIsToldAtLogin) {
     EXPECT_EQ(dlg.FiResult, -1);
     EXPECT_FALSE(AppDM->FDConnection.Connected());
     EXPECT_EQ(Ini("Login", "SoftId"), "<none>");
+    if (std::string(product) == "00029") {
+      EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_no_alglib").empty());
+    }
   }
   EXPECT_TRUE(soap.Requests().empty());
   EXPECT_TRUE(server.RequestsTo(kLoginPath).empty());
