@@ -43,7 +43,7 @@ void TDbConnection::Open() {
   } else if (platform::SameText(driver, "SQLite")) {
     FSession = OpenSqliteSession(params);
   } else {
-    throw EDbError("unknown DriverID \"" + driver + "\"");
+    throw EDbError("未知的数据库驱动类型“" + driver + "”（unknown DriverID）");
   }
 }
 
@@ -54,7 +54,7 @@ void TDbConnection::Close() {
 }
 
 IDbSession& TDbConnection::Session() {
-  if (!FSession) throw EDbError("the connection is not open");
+  if (!FSession) throw EDbError("数据库连接未打开（the connection is not open）");
   return *FSession;
 }
 

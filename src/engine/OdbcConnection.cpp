@@ -483,7 +483,7 @@ class TOdbcSession final : public IDbSession {
         return;
       }
       const SQLRETURN rc = SQLMoreResults(st.Handle());
-      if (rc == SQL_NO_DATA) throw EDbError("the statement returned no result set");
+      if (rc == SQL_NO_DATA) throw EDbError("语句未返回结果集（the statement returned no result set）");
       st.Verify(rc, "SQLMoreResults");
     }
   }
