@@ -57,6 +57,11 @@ void SetNetCancelCheck(TNetCancelCheck check);
 [[nodiscard]] bool NetIsHttpAddress(const std::string& url);
 [[nodiscard]] bool NetSchemeAllowed(const std::string& fromUrl, const std::string& toUrl);
 
+// Test seam: the certificate authorities (a PEM file) that TLS peers are checked against instead
+// of the system's, so tests can run https:// servers of their own on 127.0.0.1. Empty: the
+// system's (the program never sets it).
+void SetNetCaFileForTests(const std::string& path);
+
 // The most bytes one request takes in (headers and bodies of a redirect chain together), for
 // every HTTP client of the programs; a platform page is a few megabytes at most. A longer reply
 // ends as a network error.

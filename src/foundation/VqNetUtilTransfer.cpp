@@ -292,6 +292,8 @@ TNetReply PerformRequest(const TNetRequest& request) {
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    const std::string caFile = NetCaFileForTests();
+    if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
     if (!request.certFile.empty()) {
       curl_easy_setopt(h, CURLOPT_SSLCERT, request.certFile.c_str());
       curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
