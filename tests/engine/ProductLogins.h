@@ -30,8 +30,34 @@ class ProductLogins : public SPfAppFixture {
   // server saw is checked.
   void LogIn(const std::string& aCode) {
     SCOPED_TRACE(aCode);
-    const std::string user = "shop_" + aCode;
+    const std::string user = UserOf(aCode);
     const std::string password = "p;w{" + aCode + "}x=1";
+    Prepare(aCode, password);
+    const std::size_t logins = server.RequestsTo(kLoginPath).size();
+
+    ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
+    EXPECT_EQ(server.RequestsTo(kLoginPath).size(), logins + 1);
+    EXPECT_TRUE(AppDM->FDConnection.Connected());
+    EXPECT_EQ(AppDM->FDConnection.Params().Value("User_Name"), user);
+    EXPECT_EQ(AppDM->FDConnection.Params().Value("Password"), password);
+    if (FFreeTds) {
+      EXPECT_EQ(FTds->LastUser(), user);
+      EXPECT_EQ(FTds->LastPassword(), password);
+      EXPECT_GE(FTds->Logins(), 1);
+    }
+  }
+
+  void LogInEveryProduct() {
+    for (const char* code : {"00012", "00008", "00009", "00029", "00039", "00050", "00040"}) LogIn(code);
+    EXPECT_EQ(FSoap.Requests().size(), 4u);  // one question per product the server serves
+  }
+
+  static std::string UserOf(const std::string& aCode) { return "shop_" + aCode; }
+
+  // A new engine over settings of product `aCode` whose road delivers the user UserOf(aCode)
+  // with `password`, the only login the database server knows.
+  void Prepare(const std::string& aCode, const std::string& password) {
+    const std::string user = UserOf(aCode);
     app.reset();
     db.SetLogin(user, password);
     std::string host = "127.0.0.1,1433";
@@ -68,23 +94,6 @@ class ProductLogins : public SPfAppFixture {
                            "[SPFClient]\r\nSoftVer=" + aCode + "\r\nSpfHostUrl=" + server.baseUrl() + "\r\n\r\n[DBConfig_" +
                                aCode + "]\r\n" + section);
     NewEngine();
-    const std::size_t logins = server.RequestsTo(kLoginPath).size();
-
-    ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
-    EXPECT_EQ(server.RequestsTo(kLoginPath).size(), logins + 1);
-    EXPECT_TRUE(AppDM->FDConnection.Connected());
-    EXPECT_EQ(AppDM->FDConnection.Params().Value("User_Name"), user);
-    EXPECT_EQ(AppDM->FDConnection.Params().Value("Password"), password);
-    if (FFreeTds) {
-      EXPECT_EQ(FTds->LastUser(), user);
-      EXPECT_EQ(FTds->LastPassword(), password);
-      EXPECT_GE(FTds->Logins(), 1);
-    }
-  }
-
-  void LogInEveryProduct() {
-    for (const char* code : {"00012", "00008", "00009", "00029", "00039", "00050", "00040"}) LogIn(code);
-    EXPECT_EQ(FSoap.Requests().size(), 4u);  // one question per product the server serves
   }
 
   void TearDown() override {
@@ -92,7 +101,6 @@ class ProductLogins : public SPfAppFixture {
     FTds.reset();
   }
 
- private:
   bool FFreeTds;
   vqtest::FakeSoapService FSoap;
   std::unique_ptr<vqtest::FakeTdsServer> FTds;
