@@ -36,8 +36,8 @@ std::string OdbcBraced(const std::string& aValue, TOdbcDialect aDialect, const s
   if (aDialect == TOdbcDialect::FreeTds) {
     if (aValue.find("};") != std::string::npos) {
       const std::string what = aKey == "PWD" ? "密码" : aKey == "UID" ? "用户名" : aKey;
-      throw EDbError("FreeTDS数据库驱动无法传递含有“};”的" + what + "，请更换" + what + "或改用其他SQL Server驱动（the FreeTDS driver cannot take a " +
-                     aKey + " value holding \"};\"）");
+      throw EDbError("FreeTDS数据库驱动无法传递含有“};”的" + what + "，请更换" + what +
+                     "或改用其他SQL Server驱动（the FreeTDS driver cannot take a " + aKey + " value holding \"};\"）");
     }
     return "{" + aValue + "}";
   }

@@ -1,8 +1,9 @@
 #pragma once
 // The agent's program body: start-up, the message loop and shut-down, in this order: the
 // single-instance guard, the updater, the outside algorithm library, the detail-log switch, the
-// engine object, the dialogs' skin, the "-auto" wait, the settings dialog on first run, the automatic or dialog login, the main
-// window and its loop; then the engine is freed (both workers joined) before the windows.
+// engine object, the dialogs' skin, the "-auto" wait, the settings dialog on first run, the
+// automatic or dialog login, the main window and its loop; then the engine is freed (both
+// workers joined) before the windows.
 //
 // RunAgent is the whole program; TAppStartup holds its steps so that each can be driven on its
 // own. UI thread only; the steps that show windows need a QApplication.

@@ -91,8 +91,8 @@ class ProductLogins : public SPfAppFixture {
     }
     WritePackage(aCode, {});
     vqtest::WriteFileBytes(machine.programDir() + "Tessaly.ini",
-                           "[SPFClient]\r\nSoftVer=" + aCode + "\r\nSpfHostUrl=" + server.baseUrl() + "\r\n\r\n[DBConfig_" +
-                               aCode + "]\r\n" + section);
+                           "[SPFClient]\r\nSoftVer=" + aCode + "\r\nSpfHostUrl=" + server.baseUrl() +
+                               "\r\n\r\n[DBConfig_" + aCode + "]\r\n" + section);
     NewEngine();
   }
 

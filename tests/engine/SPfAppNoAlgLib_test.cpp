@@ -29,7 +29,8 @@ TEST_F(SPfAppNoAlgLib, ServerProductsRefuseWithoutConnecting) {
     AppVar->SvrDBName = "shop_db";
     result.clear();
     EXPECT_FALSE(app->Login(5, "1001", "pw", result));
-    EXPECT_EQ(result.rfind("缺少外部算法库，无法解密软件服务器提供的数据库用户和密码：外部算法库加载失败：", 0), 0u) << result;
+    const std::string lead = "缺少外部算法库，无法解密软件服务器提供的数据库用户和密码：外部算法库加载失败：";
+    EXPECT_EQ(result.rfind(lead, 0), 0u) << result;
     EXPECT_NE(result.find("libVqAlglibrary.so"), std::string::npos) << result;
     EXPECT_FALSE(AppDM->FDConnection.Connected());
     EXPECT_GE(logView->Count("[APP] " + result), 1u);

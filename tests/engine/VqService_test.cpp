@@ -398,7 +398,8 @@ TEST_F(VqService, DescriptionAddressMustBeHttp) {
   for (const auto& address : refused) {
     FakeSoapService server;
     server.SetWsdlAddress(address);
-    const std::string err = ErrorOf([&] { (void)GetIVqService(true, server.ServiceUrl() + "?wsdl")->GetVqRdaPort({}); });
+    const std::string wsdl = server.ServiceUrl() + "?wsdl";
+    const std::string err = ErrorOf([&] { (void)GetIVqService(true, wsdl)->GetVqRdaPort({}); });
     EXPECT_EQ(err, "SOAP服务地址不是http或https地址，已拒绝：" + address);
     ASSERT_EQ(server.Requests().size(), 1u) << address;
     EXPECT_EQ(server.Requests()[0].Method, "GET");
