@@ -5,6 +5,7 @@
 #include "engine/AppDMUtil.h"
 #include "engine/AppVarUtil.h"
 #include "engine/IVqService.h"
+#include "foundation/VqAlgLibrary.h"
 #include "foundation/VqLibText.h"
 #include "platform/TextCodec.h"
 
@@ -29,9 +30,21 @@ std::string TAppDM::ServiceAddress(const std::string& aSvrHost, int aSvrPort) {
   return addr;
 }
 
+bool TAppDM::CanDecryptDBParams(std::string& aMsg) {
+  std::string why;
+  if (VqAlgLibraryLoaded(why)) return true;
+  aMsg = "缺少外部算法库，无法解密软件服务器提供的数据库用户和密码：" + why;
+  return false;
+}
+
 int TAppDM::SoftGetDBParam(const std::string& aSvrHost, int aSvrPort, std::string& aServerName, int& aPort,
                            std::string& aDataBase, std::string& aConName, std::string& aUser, std::string& aPswd,
                            std::string& aMsg) {
+  // Ciphertext as the user and no password would only be refused by the server, or worse.
+  if (!CanDecryptDBParams(aMsg)) {
+    Log("请求服务出错：" + aMsg, true);
+    return 0;
+  }
   try {
     const auto service = GetIVqService(AppVar->SvrUseWSDL, ServiceAddress(aSvrHost, aSvrPort));
     GetConnectDBParm request;

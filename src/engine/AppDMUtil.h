@@ -117,6 +117,9 @@ class TAppDM : public TDM {
 
   // --- Back-office server's SOAP service (AppDMSoap.cpp); 1 success, 0 failure with aMsg ---
   // Out parameters set before a failure keep their new values; only 1 vouches for them.
+  // The user and password handed out are decrypted with the outside algorithm library; without
+  // it SoftGetDBParam asks nothing and fails with CanDecryptDBParams's message.
+  [[nodiscard]] static bool CanDecryptDBParams(std::string& aMsg);
   int SoftGetDBParam(const std::string& aSvrHost, int aSvrPort, std::string& aServerName, int& aPort,
                      std::string& aDataBase, std::string& aConName, std::string& aUser, std::string& aPswd,
                      std::string& aMsg);

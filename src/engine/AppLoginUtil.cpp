@@ -76,12 +76,16 @@ bool TSPfApp::GetConnDB(std::string& aResult) {
   std::string user;
   std::string password;
   std::string database;
-  if (a.DBMode == TDBMode::Server || a.DBMode == TDBMode::Hosted) {
+  if (TDBMode::FromServer(a.DBMode)) {
     std::string serverName;
     std::string conName;
     std::string msg;
     int port = 0;
     database = a.DBMode == TDBMode::Hosted ? a.SvrDBName : std::string();
+    if (!TAppDM::CanDecryptDBParams(aResult)) {
+      Log(aResult, true);
+      return false;
+    }
     if (AppDM->SoftGetDBParam(a.SvrHost, a.SvrPort, serverName, port, database, conName, user, password, msg) != 1) {
       aResult = "连接服务器失败，请检查服务器地址！\r\n" + msg;
       Log("连接服务器失败：" + msg, true);

@@ -1,6 +1,7 @@
 // The engine object's life, the hand-over of the workers' tips, and the engine start and stop.
 #include "engine/AppUtil.h"
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -14,6 +15,19 @@
 namespace tessaly {
 
 TSPfApp* SPfApp = nullptr;
+
+namespace {
+
+// Set while the engine object ends its workers: a request they hold must not keep them.
+std::atomic<bool> gEngineEnding{false};
+
+// Held HTTP and SOAP requests end once the exit is confirmed or the engine object ends.
+bool ExitCancelsTransfers() {
+  const TAppVar* var = AppVar;
+  return gEngineEnding.load() || (var != nullptr && var->IsExitApp.v() == 1);
+}
+
+}  // namespace
 
 TSPfApp::TSPfApp() {
   try {
@@ -32,6 +46,7 @@ TSPfApp::TSPfApp() {
   }
   // The WinHTTP road of the HTTP utility is not used by the engine.
   NetClientMode = 0;
+  SetNetCancelCheck(&ExitCancelsTransfers);
 }
 
 TSPfApp::~TSPfApp() { Free(); }
@@ -39,10 +54,14 @@ TSPfApp::~TSPfApp() { Free(); }
 void TSPfApp::Free() noexcept {
   // Both terminate flags first, so neither worker starts more work while the other is joined;
   // then both threads have ended before either worker, or anything they use, is freed.
+  gEngineEnding.store(true);
   for (TUploadWorker* worker : {FUploader.get(), FPuller.get()})
     if (worker != nullptr) worker->Terminate();
   for (TUploadWorker* worker : {FUploader.get(), FPuller.get()})
     if (worker != nullptr) worker->WaitFor();
+  // Before AppVar goes: the check reads it.
+  SetNetCancelCheck(nullptr);
+  gEngineEnding.store(false);
   FPuller.reset();
   FUploader.reset();
   AppDM = nullptr;

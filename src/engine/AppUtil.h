@@ -53,10 +53,12 @@ class TSPfApp {
  public:
   // Creates AppVar, SpfSvrSDK, AppDM, the uploader and the puller (their threads idle until the
   // engine state word asks for work), and makes the HTTP utility use a socket client per
-  // request. Throws std::system_error when a thread cannot be started; nothing stays allocated.
+  // request. From then on every HTTP and SOAP request is cancelled once IsExitApp is 1. Throws
+  // std::system_error when a thread cannot be started; nothing stays allocated.
   TSPfApp();
-  // Ends both worker threads (also in the middle of a cycle, at their next check) and waits for
-  // them, then frees the workers, AppDM, SpfSvrSDK and AppVar, in this order.
+  // Ends both worker threads (also in the middle of a cycle, at their next check; a request they
+  // hold is cancelled) and waits for them, then frees the workers, AppDM, SpfSvrSDK and AppVar,
+  // in this order.
   ~TSPfApp();
   TSPfApp(const TSPfApp&) = delete;
   TSPfApp& operator=(const TSPfApp&) = delete;

@@ -31,6 +31,8 @@ namespace TDBMode {
 inline constexpr int Direct = 0;  // SQL Server reached with the settings' address and login
 inline constexpr int Server = 1;  // parameters handed out by the back-office server
 inline constexpr int Hosted = 2;  // hosted installation: server plus a fixed account set
+// Whether the database login comes from the back-office server (encrypted, see TAppDM).
+[[nodiscard]] inline constexpr bool FromServer(int aMode) { return aMode == Server || aMode == Hosted; }
 }  // namespace TDBMode
 
 // Product-code table. Codes compare exactly.

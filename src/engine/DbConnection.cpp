@@ -45,7 +45,7 @@ void TDbConnection::Open() {
     } else if (platform::SameText(driver, "SQLite")) {
       FSession = OpenSqliteSession(params);
     } else {
-      throw EDbError("unknown DriverID \"" + driver + "\"");
+      throw EDbError("未知的数据库驱动类型“" + driver + "”（unknown DriverID）");
     }
   } catch (const EDbError& e) {
     FLastErrorState = e.SqlState();
@@ -60,7 +60,7 @@ void TDbConnection::Close() {
 }
 
 IDbSession& TDbConnection::Session() {
-  if (!FSession) throw EDbError("the connection is not open");
+  if (!FSession) throw EDbError("数据库连接未打开（the connection is not open）");
   return *FSession;
 }
 

@@ -34,8 +34,11 @@ std::string OdbcBraced(const std::string& aValue, TOdbcDialect aDialect, const s
                      (aValue.empty() || (aValue.front() != ' ' && aValue.back() != ' '));
   if (plain) return aValue;
   if (aDialect == TOdbcDialect::FreeTds) {
-    if (aValue.find("};") != std::string::npos)
-      throw EDbError("the FreeTDS driver cannot take a " + aKey + " value holding \"};\"");
+    if (aValue.find("};") != std::string::npos) {
+      const std::string what = aKey == "PWD" ? "密码" : aKey == "UID" ? "用户名" : aKey;
+      throw EDbError("FreeTDS数据库驱动无法传递含有“};”的" + what + "，请更换" + what +
+                     "或改用其他SQL Server驱动（the FreeTDS driver cannot take a " + aKey + " value holding \"};\"）");
+    }
     return "{" + aValue + "}";
   }
   std::string out = "{";

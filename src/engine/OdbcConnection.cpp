@@ -405,7 +405,8 @@ class TCellReader {
 class TOdbcSession final : public IDbSession {
  public:
   explicit TOdbcSession(const TDbParams& params) {
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv))) throw EDbError("no ODBC environment");
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &FEnv)))
+      throw EDbError("无法建立ODBC环境（no ODBC environment）");
     try {
       Check(SQLSetEnvAttr(FEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
             FEnv, "SQLSetEnvAttr");
@@ -416,7 +417,8 @@ class TOdbcSession final : public IDbSession {
         for (const TInstalledDriver& d : installed) names.push_back(d.Name);
         driver = ChooseSqlServerDriver(names);
       }
-      if (driver.empty()) throw EDbError("no SQL Server ODBC driver is installed");
+      if (driver.empty())
+        throw EDbError("未安装SQL Server的ODBC驱动（no SQL Server ODBC driver is installed）");
       std::string library;
       for (const TInstalledDriver& d : installed) {
         if (platform::SameText(d.Name, driver)) library = d.Library;
@@ -502,7 +504,7 @@ class TOdbcSession final : public IDbSession {
         return;
       }
       const SQLRETURN rc = SQLMoreResults(st.Handle());
-      if (rc == SQL_NO_DATA) throw EDbError("the statement returned no result set");
+      if (rc == SQL_NO_DATA) throw EDbError("语句未返回结果集（the statement returned no result set）");
       st.Verify(rc, "SQLMoreResults");
     }
   }

@@ -41,6 +41,13 @@ size_t AppendBody(char* data, size_t size, size_t count, void* userdata) noexcep
   return n;
 }
 
+// Ends a request the moment the program is on its way out; a short wait otherwise.
+int OnProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  if (!NetTransfersCancelled()) return 0;
+  *static_cast<bool*>(cancelled) = true;
+  return 1;
+}
+
 struct CurlDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -69,6 +76,8 @@ TSoapHttpReply TSoapTransport::Get(const std::string& url) const { return Perfor
 
 TSoapHttpReply TSoapTransport::Perform(const std::string& url, const std::string* soapAction,
                                        const std::string* body) const {
+  // A service description may name any address; a SOAP request goes to a web address only.
+  if (!NetIsHttpAddress(url)) throw ESoapError("SOAP服务地址不是http或https地址，已拒绝：" + url);
   EnsureCurlGlobal();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) throw ESoapError("无法发起HTTP请求：" + url);
@@ -77,7 +86,12 @@ TSoapHttpReply TSoapTransport::Perform(const std::string& url, const std::string
   TSoapHttpReply reply;
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::unique_ptr<curl_slist, SlistDeleter> headers;
+  bool cancelled = false;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancelled);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM, safe in threads
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.ConnectMs));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.TotalMs));
@@ -100,6 +114,7 @@ TSoapHttpReply TSoapTransport::Perform(const std::string& url, const std::string
   if (sink.tooLarge)
     throw ESoapError("服务器应答超过" + std::to_string(kNetMaxReplyBytes / (1024 * 1024)) + "MB：" + url);
   if (sink.outOfMemory) throw ESoapError("读取服务器应答时内存不足：" + url);
+  if (cancelled) throw ESoapError("程序正在退出，请求已取消：" + url);
   if (rc != CURLE_OK) {
     const std::string why = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc);
     // The shop reads the first words; the library's reason and the address are for support.

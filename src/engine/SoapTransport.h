@@ -26,6 +26,8 @@ struct TSoapHttpReply {
 
 // Immutable after construction, so one object may serve several proxies and threads; every call
 // uses a libcurl handle of its own. Redirects are not followed (a 3xx is returned as such).
+// Only http:// and https:// addresses are reached; any other is refused with ESoapError. A call
+// ends at once when NetTransfersCancelled() says the program is on its way out.
 class TSoapTransport {
  public:
   explicit TSoapTransport(TSoapTimeouts timeouts = {});

@@ -66,7 +66,7 @@ class TSqliteSession final : public IDbSession {
       const std::string mode = params.Value("LockingMode");
       if (!mode.empty()) {
         if (!platform::SameText(mode, "normal") && !platform::SameText(mode, "exclusive"))
-          throw EDbError("unknown LockingMode \"" + mode + "\"");
+          throw EDbError("未知的锁定模式“" + mode + "”（unknown LockingMode）");
         ExecBatch("PRAGMA locking_mode=" + mode);
       }
       // Opening is lazy in SQLite; reading the catalogue tells a database from any other file.
@@ -131,7 +131,7 @@ class TSqliteSession final : public IDbSession {
       }
       sqlite3_finalize(st);
     }
-    if (!haveResult) throw EDbError("the statement returned no result set");
+    if (!haveResult) throw EDbError("语句未返回结果集（the statement returned no result set）");
     SettleUndeclaredKinds(aResult);
   }
 

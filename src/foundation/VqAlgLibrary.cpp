@@ -95,6 +95,14 @@ bool LoadVqAlgLibrary(std::string& aErro) {
   return true;
 }
 
+bool VqAlgLibraryLoaded(std::string& aWhy) {
+  Library& lib = Lib();
+  std::lock_guard<std::mutex> g(lib.lock);
+  if (lib.handle != nullptr) return true;
+  aWhy = lib.failure;
+  return false;
+}
+
 namespace {
 
 // One front-end call: the result, or an empty text and one log line (always) when the call

@@ -13,4 +13,8 @@ namespace tessaly {
 // Thread-safe.
 bool LoadVqAlgLibrary(std::string& aErro);
 
+// True once the library is loaded; otherwise false and why it is not (the last failure of
+// LoadVqAlgLibrary, or that it was never tried). Thread-safe.
+[[nodiscard]] bool VqAlgLibraryLoaded(std::string& aWhy);
+
 }  // namespace tessaly

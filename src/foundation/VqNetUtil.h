@@ -43,6 +43,25 @@ void SetNetMessagePump(TNetMessagePump pump);  // an empty function removes it
 // tests can run real time-outs against loopback servers in well under a second.
 void SetNetTimeoutFloorsForTests(int connectMs, int readMs);
 
+// Who says the program is on its way out: every HTTP transfer of the programs (the platform
+// client's and the SOAP client's) asks it while it waits and ends at once when it says so. No
+// function (the default) cancels nothing. The function is called on any thread.
+using TNetCancelCheck = bool (*)();
+void SetNetCancelCheck(TNetCancelCheck check);
+[[nodiscard]] bool NetTransfersCancelled();
+
+// The schemes a request and its redirects may use (schemes compared without case): a request
+// goes to http:// or https:// only; a redirect from https:// goes to https:// only, from http://
+// to either; no other scheme ever. A hop from `fromUrl` to `toUrl` (the same address for the
+// first request) keeps to this.
+[[nodiscard]] bool NetIsHttpAddress(const std::string& url);
+[[nodiscard]] bool NetSchemeAllowed(const std::string& fromUrl, const std::string& toUrl);
+
+// Test seam: the certificate authorities (a PEM file) that TLS peers are checked against instead
+// of the system's, so tests can run https:// servers of their own on 127.0.0.1. Empty: the
+// system's (the program never sets it).
+void SetNetCaFileForTests(const std::string& path);
+
 // The most bytes one request takes in (headers and bodies of a redirect chain together), for
 // every HTTP client of the programs; a platform page is a few megabytes at most. A longer reply
 // ends as a network error.

@@ -53,7 +53,7 @@ std::string SocketErrorOfErrno(long err) {
 }
 
 // Why our own callbacks ended a transfer.
-enum class TAbort { None, ReadTimeout, Deadline, TooLarge, OutOfMemory };
+enum class TAbort { None, ReadTimeout, Deadline, TooLarge, OutOfMemory, Cancelled, SchemeRefused };
 
 struct TTransferState {
   TNetReply* reply = nullptr;
@@ -66,6 +66,9 @@ struct TTransferState {
   curl_off_t lastDown = 0;
   curl_off_t lastUp = 0;
   std::size_t received = 0;  // header and body bytes of the whole redirect chain
+  std::string hopUrl;        // the address of the request before this one of the chain
+  std::string refusedUrl;    // the address a redirect was refused for
+  std::string location;      // the Location header of the last response
   TAbort abort = TAbort::None;
 };
 
@@ -107,6 +110,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
       state->reply->body.clear();
     } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
       const std::string name = line.substr(0, colon);
+      if (platform::SameText(name, "Location")) state->location = platform::TrimBlanks(line.substr(colon + 1));
       if (platform::SameText(name, "Content-Type"))
         state->reply->contentType = platform::TrimBlanks(line.substr(colon + 1));
       // Room for the announced body at once: grown step by step, a page near the cap would
@@ -128,6 +132,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
 // the connection stood.
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) noexcept {
   auto* state = static_cast<TTransferState*>(user);
+  if (NetTransfersCancelled()) {
+    state->abort = TAbort::Cancelled;
+    return 1;
+  }
   const auto now = std::chrono::steady_clock::now();
   if (std::chrono::duration_cast<std::chrono::milliseconds>(now - state->started).count() >= state->deadlineMs) {
     state->abort = TAbort::Deadline;
@@ -149,6 +157,32 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
   return 0;
 }
 
+// Called once a connection stands and before a byte of the request is sent: a hop of a
+// redirect chain that would leave https:// is ended here (curl checks only the first address's
+// scheme against its redirect list).
+int OnPreRequest(void* user, char*, char*, int, int) noexcept {
+  auto* state = static_cast<TTransferState*>(user);
+  try {
+    char* url = nullptr;
+    curl_easy_getinfo(state->curl, CURLINFO_EFFECTIVE_URL, &url);
+    const std::string current = url != nullptr ? url : "";
+    if (!NetSchemeAllowed(state->hopUrl, current)) {
+      state->refusedUrl = current;
+      state->abort = TAbort::SchemeRefused;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    state->hopUrl = current;
+    return CURL_PREREQFUNC_OK;
+  } catch (...) {
+    state->abort = TAbort::OutOfMemory;
+    return CURL_PREREQFUNC_ABORT;
+  }
+}
+
+std::string RefusedRedirect(const std::string& url) {
+  return "服务器重定向到不允许的地址，已拒绝（https地址只转到https地址，http地址只转到http或https地址）：" + url;
+}
+
 std::string RawError(CURLcode code, CURL* curl, const TTransferState& state, const char* errorBuffer) {
   long osErrno = 0;
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
@@ -162,10 +196,17 @@ std::string RawError(CURLcode code, CURL* curl, const TTransferState& state, con
       return "服务器应答超过" + std::to_string(kNetMaxReplyBytes / (1024 * 1024)) + "MB";
     case TAbort::OutOfMemory:
       return "读取服务器应答时内存不足";
+    case TAbort::Cancelled:
+      return "程序正在退出，请求已取消";
+    case TAbort::SchemeRefused:
+      return RefusedRedirect(state.refusedUrl);
     case TAbort::None:
       break;
   }
   switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Only a redirect gets here: the first address was checked before the transfer.
+      return RefusedRedirect(state.location);
     case CURLE_COULDNT_RESOLVE_HOST:
       return SocketError(11001, "Host not found.");
     case CURLE_OPERATION_TIMEDOUT:
@@ -195,6 +236,10 @@ struct TSlistDeleter {
 
 TNetReply PerformRequest(const TNetRequest& request) {
   TNetReply reply;
+  if (!NetIsHttpAddress(request.url)) {
+    reply.error = "请求地址不是http或https地址，已拒绝：" + request.url;
+    return reply;
+  }
   try {
     InitCurlOnce();
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
@@ -208,6 +253,7 @@ TNetReply PerformRequest(const TNetRequest& request) {
     state.curl = h;
     state.readTimeoutMs = TVqNet::GetNetReadTimeout();
     state.deadlineMs = static_cast<long>(TVqNet::GetNetConnectTimeout()) + 2L * state.readTimeoutMs;
+    state.hopUrl = request.url;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<curl_slist, TSlistDeleter> headers;
@@ -224,6 +270,10 @@ TNetReply PerformRequest(const TNetRequest& request) {
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy from the environment
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, NetSchemeAllowed(request.url, "http://") ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnPreRequest);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(TVqNet::GetNetConnectTimeout()));
@@ -242,6 +292,8 @@ TNetReply PerformRequest(const TNetRequest& request) {
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    const std::string caFile = NetCaFileForTests();
+    if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
     if (!request.certFile.empty()) {
       curl_easy_setopt(h, CURLOPT_SSLCERT, request.certFile.c_str());
       curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");

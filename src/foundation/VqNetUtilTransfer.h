@@ -27,6 +27,9 @@ struct TNetReply {
   std::string error;        // raw failure message when !answered
 };
 
+// The authorities file of SetNetCaFileForTests; empty for the system's.
+[[nodiscard]] std::string NetCaFileForTests();
+
 // Follows up to 15 redirects; connect and read time-outs are the effective ones of VqNetUtil.
 // The read time-out is the longest pause without any byte moving once connected. The whole
 // request ends by its deadline, the connect time-out plus twice the read time-out, however the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "engine/AppDMUtil.h"
 #include "engine/AppUtil.h"
 #include "engine/AppVarUtil.h"
 #include "foundation/VqLibText.h"
@@ -119,6 +120,10 @@ void TAppLogin::FormShow() {
   SetHintText("请输入Velmora自助平台帐号和密码登录...");
   ShowSoftVer();
   LoadLoginInfo();
+  // Told before the shop types anything: such a login cannot succeed.
+  std::string missing;
+  if (TDBMode::FromServer(TSPfApp::GetDBMode(AppVar->SoftVer)) && !TAppDM::CanDecryptDBParams(missing))
+    SetHintText(QString::fromStdString(missing));
 }
 
 void TAppLogin::SetHintText(const QString& aText) {

@@ -10,6 +10,7 @@
 #include "engine/AppVarUtil.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
+#include "foundation/VqAlgLibrary.h"
 #include "foundation/VqLibUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
 #include "foundation/ui/VqSkinUtil.h"
@@ -69,6 +70,11 @@ bool TAppStartup::TakeGuard() { return !TvqLib::CheckOnlyRunn(MutexName()); }
 void TAppStartup::StartUpdater() {
   std::string error;
   if (!TvqLib::CheckUpgrade(kUpdateUrl, kUpdaterTitle, error)) TvqLib::Log("升级检测失败，" + error, true, 9);
+}
+
+void TAppStartup::LoadAlgLibrary() {
+  std::string error;
+  if (!LoadVqAlgLibrary(error)) TvqLib::Log(error, true, 9);
 }
 
 bool TAppStartup::CreateEngine() {
@@ -131,6 +137,7 @@ int TAppStartup::RunLoop() {
 
 int TAppStartup::Run() {
   StartUpdater();
+  LoadAlgLibrary();
   if (!CreateEngine()) return 0;
   AutoStartWait();
   if (Quitting()) return 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The agent's program body: start-up, the message loop and shut-down, in this order: the
-// single-instance guard, the updater, the detail-log switch, the engine object, the dialogs' skin,
-// the "-auto" wait, the settings dialog on first run, the automatic or dialog login, the main
-// window and its loop; then the engine is freed (both workers joined) before the windows.
+// single-instance guard, the updater, the outside algorithm library, the detail-log switch, the
+// engine object, the dialogs' skin, the "-auto" wait, the settings dialog on first run, the
+// automatic or dialog login, the main window and its loop; then the engine is freed (both
+// workers joined) before the windows.
 //
 // RunAgent is the whole program; TAppStartup holds its steps so that each can be driven on its
 // own. UI thread only; the steps that show windows need a QApplication.
@@ -32,6 +33,9 @@ class TAppStartup {
 
   // Starts the updater; logs "升级检测失败，" + the reason when it cannot.
   static void StartUpdater();
+  // Loads the outside algorithm library from the program folder; logs once why it cannot. The
+  // agent goes on without it: only products whose login the back-office server hands out need it.
+  static void LoadAlgLibrary();
   // Creates the engine object, which loads the settings, and sets detailed logging from
   // IsDetailLog (off until then). False, with a log line, when the engine cannot be created.
   [[nodiscard]] bool CreateEngine();

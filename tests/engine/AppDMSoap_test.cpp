@@ -2,20 +2,16 @@
 // the reply's fields, decryption, host replacement, refusals and failures.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "engine/AppDMUtil.h"
 #include "engine/AppVarUtil.h"
-#include "foundation/VqAlgLibrary.h"
 #include "foundation/VqLibText.h"
 #include "platform/ProgramInfo.h"
 #include "platform/TextCodec.h"
+#include "support/AlgStandinLoad.h"
 #include "support/FakeSoapService.h"
 #include "support/MachineRootLog.h"
 #include "support/RefusedPort.h"
 #include "support/TempDir.h"
-#include "support/alglib_standin/VqAlgStandin.h"
 
 namespace tessaly {
 namespace {
@@ -24,12 +20,7 @@ class AppDMSoapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppVar = &appVar;
-    const char* bin = std::getenv("VQ_TEST_BINARY_DIR");
-    ASSERT_NE(bin, nullptr) << "run through ctest, which names the build folder";
-    std::filesystem::copy_file(std::string(bin) + "/" + vqtest::kAlgStandinRelativePath,
-                               dir.file("libVqAlglibrary.so"));
-    std::string erro;
-    ASSERT_TRUE(LoadVqAlgLibrary(erro)) << erro;
+    ASSERT_EQ(vqtest::LoadAlgStandin(dir.path()), "");
   }
   void TearDown() override { AppVar = nullptr; }
 

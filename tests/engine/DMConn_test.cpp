@@ -55,7 +55,7 @@ TEST_F(SQLServerConnTest, ChecksRequiredValuesInOrder) {
     EXPECT_FALSE(fresh.FDConnection.Connected());
     EXPECT_EQ(fresh.FDConnection.Params(), TDbParams{"DriverID=SQLite"}) << "parameters must stay untouched";
   }
-  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "pw", server.DatabasePath())) << reason;
+  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "test", server.DatabasePath())) << reason;
   const TDbParams before = dm.FDConnection.Params();
   for (const auto& c : cases) {
     const std::string database = c.database.empty() ? "" : server.DatabasePath();
@@ -69,6 +69,7 @@ TEST_F(SQLServerConnTest, ChecksRequiredValuesInOrder) {
 // With all values given, the main connection gets exactly the five server lines, reaches the
 // database through the installed SQL Server driver, and accepts an empty password.
 TEST_F(SQLServerConnTest, ConnectsThroughInstalledDriver) {
+  server.SetLogin("sa", "");
   ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "", server.DatabasePath())) << reason;
   EXPECT_TRUE(dm.FDConnection.Connected());
   EXPECT_EQ(dm.FDConnection.Params(), (TDbParams{"DriverID=MSSQL", "Server=127.0.0.1,1433", "User_Name=sa",
@@ -80,16 +81,40 @@ TEST_F(SQLServerConnTest, ConnectsThroughInstalledDriver) {
 TEST_F(SQLServerConnTest, SecondCallMovesToNewDatabase) {
   vqtest::TestOdbc other;
   ASSERT_TRUE(other.RunTsql("create table goods(id int, name nvarchar(20))\ninsert into goods values(1, N'乙')"));
-  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "pw", server.DatabasePath())) << reason;
-  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "pw", other.DatabasePath())) << reason;
+  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "test", server.DatabasePath())) << reason;
+  ASSERT_TRUE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "test", other.DatabasePath())) << reason;
   EXPECT_EQ(dm.SqlValue("select name from goods", TDbVariant()), TDbVariant(std::string("乙")));
+}
+
+// A login the server does not know is refused as SQL Server refuses it, whichever part is
+// wrong; the name is compared without case, the password exactly.
+TEST_F(SQLServerConnTest, WrongLoginIsRefused) {
+  server.SetLogin("shop_user", "Pa55};");
+  const struct {
+    const char* user;
+    const char* password;
+    bool accepted;
+  } cases[] = {
+      {"shop_user", "Pa55};", true}, {"SHOP_USER", "Pa55};", true}, {"shop_user", "pa55};", false},
+      {"shop_user", "", false},      {"sa", "test", false},         {"shop", "Pa55};", false},
+  };
+  for (const auto& c : cases) {
+    TDM fresh;
+    EXPECT_EQ(fresh.SQLServerConn(reason, "127.0.0.1,1433", c.user, c.password, server.DatabasePath()), c.accepted)
+        << c.user << "|" << c.password << "|" << reason;
+    EXPECT_EQ(fresh.FDConnection.Connected(), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(reason.rfind("连接数据库失败：", 0), 0u) << reason;
+      EXPECT_NE(reason.find(std::string("Login failed for user '") + c.user + "'."), std::string::npos) << reason;
+    }
+  }
 }
 
 // An unreachable server fails with the driver's message after the fixed prefix; the parameters
 // are kept, so the next check connects once the server is back.
 TEST_F(SQLServerConnTest, UnreachableServerFailsWithDriverMessage) {
   server.SetLinkLost(true);
-  EXPECT_FALSE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "pw", server.DatabasePath()));
+  EXPECT_FALSE(dm.SQLServerConn(reason, "127.0.0.1,1433", "sa", "test", server.DatabasePath()));
   EXPECT_EQ(reason.rfind("连接数据库失败：", 0), 0u) << reason;
   EXPECT_NE(reason.find("Unable to connect"), std::string::npos) << reason;
   EXPECT_FALSE(dm.FDConnection.Connected());

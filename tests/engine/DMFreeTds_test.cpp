@@ -71,7 +71,9 @@ TEST_F(DMFreeTdsTest, LoginValuesArriveUnchanged) {
 // A value FreeTDS cannot carry unchanged ("};") is refused before anything reaches the server.
 TEST_F(DMFreeTdsTest, PasswordFreeTdsCannotCarryIsRefused) {
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "a};b", "shop"));
-  EXPECT_EQ(reason, "连接数据库失败：the FreeTDS driver cannot take a PWD value holding \"};\"");
+  EXPECT_EQ(reason,
+            "连接数据库失败：FreeTDS数据库驱动无法传递含有“};”的密码，请更换密码或改用其他SQL Server驱动"
+            "（the FreeTDS driver cannot take a PWD value holding \"};\"）");
   EXPECT_EQ(server->Logins(), 0);
 }
 
@@ -79,6 +81,11 @@ TEST_F(DMFreeTdsTest, PasswordFreeTdsCannotCarryIsRefused) {
 TEST_F(DMFreeTdsTest, RefusedLoginReportsServerMessage) {
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "wrong", "shop"));
   EXPECT_NE(reason.find("Login failed for user 'sa'."), std::string::npos) << reason;
+  EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "shop", "test", "shop"));
+  EXPECT_NE(reason.find("Login failed for user 'shop'."), std::string::npos) << reason;
+  // The name is compared without case, as SQL Server compares it.
+  EXPECT_TRUE(dm.SQLServerConn(reason, server->Host(), "SA", "test", "shop")) << reason;
+  dm.FDConnection.Close();
   EXPECT_FALSE(dm.SQLServerConn(reason, server->Host(), "sa", "test", "other"));
   EXPECT_NE(reason.find("Cannot open database \"other\""), std::string::npos) << reason;
   server->SetFault(Fault::RefuseLogin);

@@ -1,15 +1,11 @@
 // The engine object's connection to the back-office database in the three database modes, its
 // account-set check, the engine start and stop, and the member-service registration.
-#include <cstdlib>
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "SPfAppFixture.h"
-#include "foundation/VqAlgLibrary.h"
+#include "support/AlgStandinLoad.h"
 #include "support/FakeSoapService.h"
 #include "support/RefusedPort.h"
-#include "support/alglib_standin/VqAlgStandin.h"
 
 namespace tessaly {
 namespace {
@@ -17,15 +13,7 @@ namespace {
 class SPfAppConn : public SPfAppFixture {
  protected:
   // The stand-in of the outside algorithm library, which decrypts the server's login values.
-  void LoadAlgLibrary() {
-    const char* bin = std::getenv("VQ_TEST_BINARY_DIR");
-    ASSERT_NE(bin, nullptr) << "run through ctest, which names the build folder";
-    std::filesystem::copy_file(std::string(bin) + "/" + vqtest::kAlgStandinRelativePath,
-                               machine.programDir() + "libVqAlglibrary.so",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::string erro;
-    ASSERT_TRUE(LoadVqAlgLibrary(erro)) << erro;
-  }
+  void LoadAlgLibrary() { ASSERT_EQ(vqtest::LoadAlgStandin(machine.programDir()), ""); }
   // Modes 1 and 2: the back-office server hands out this database with encrypted login values.
   void ServeDatabase(const std::string& database) {
     vqtest::FakeSoapService::DBParm parm;
@@ -35,6 +23,7 @@ class SPfAppConn : public SPfAppFixture {
     parm.LogName = TvqLib::GetVqEncrypt("sa_srv");
     parm.LogPass = TvqLib::GetVqEncrypt("pw_srv");
     soap.SetDBParm(parm);
+    db.SetLogin("sa_srv", "pw_srv");
   }
   void UseMode(int mode) {
     AppVar->SoftVer = mode == TDBMode::Server ? "00029" : "00050";
@@ -102,6 +91,7 @@ TEST_F(SPfAppConn, ServerModeTakesParametersFromTheServer) {
 
 // A server that fails gives the fixed text, CR LF and its message.
 TEST_F(SPfAppConn, ServerFailure) {
+  LoadAlgLibrary();
   UseMode(TDBMode::Server);
   soap.AnswerFault("no account set");
   EXPECT_FALSE(app->GetConnDB(result));

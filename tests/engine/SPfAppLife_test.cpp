@@ -13,6 +13,16 @@
 namespace tessaly {
 namespace {
 
+// The workers' end and free lines in the order they were logged.
+std::vector<std::string> EndAndFreeOrder(const vqtest::CapturedLogView& aView) {
+  std::vector<std::string> order;
+  for (const auto& line : aView.Lines())
+    for (const char* part : {"工作线程已结束.", "释放成功："})
+      if (line.find(part) != std::string::npos) order.push_back(part);
+  return order;
+}
+const std::vector<std::string> kEndThenFree = {"工作线程已结束.", "工作线程已结束.", "释放成功：", "释放成功："};
+
 using SPfAppLife = SPfAppFixture;
 
 // Creation makes the three shared objects and both workers and selects the socket client;
@@ -33,13 +43,8 @@ TEST_F(SPfAppLife, CreatesAndFreesInOrder) {
   EXPECT_EQ(AppVar, nullptr);
   EXPECT_EQ(SpfSvrSDK, nullptr);
   EXPECT_EQ(AppDM, nullptr);
-  const auto lines = logView->Lines();
-  std::vector<std::string> order;
-  for (const auto& line : lines)
-    for (const char* part : {"工作线程已结束.", "释放成功："})
-      if (line.find(part) != std::string::npos) order.push_back(part);
   // Both threads have ended before either worker is freed.
-  EXPECT_EQ(order, (std::vector<std::string>{"工作线程已结束.", "工作线程已结束.", "释放成功：", "释放成功："}));
+  EXPECT_EQ(EndAndFreeOrder(*logView), kEndThenFree);
 }
 
 // Init starts from enterprise 0 and then reads the settings.
@@ -52,11 +57,11 @@ TEST_F(SPfAppLife, InitLoadsTheSettings) {
   EXPECT_EQ(AppVar->DBName, db.DatabasePath());
 }
 
-// Destroying the engine while the uploader waits for the platform's answer to a page returns
-// only after the uploader has seen the end at its next check: the next page is never sent and
-// nothing it uses is freed under it.
+// Destroying the engine while the uploader waits for the platform's answer to a page cancels
+// that request, though the platform never answers: both threads end, the next page is never
+// sent and nothing is freed while a thread runs.
 TEST_F(SPfAppLife, DestroyMidCycleEndsBothThreads) {
-  ASSERT_TRUE(db.RunTsql("create table bi_item(item_no varchar(10), max_change int) "
+  ASSERT_TRUE(db.RunTsql("create table bi_item(item_no varchar(20), max_change int) "
                          "insert into bi_item values('A', 1) insert into bi_item values('B', 2) "
                          "insert into bi_item values('C', 3)"));
   ASSERT_TRUE(db.Exec("insert into spf_t_trans_table(trans_index,soft_ver,trans_state,soft_dist,trans_type,"
@@ -72,19 +77,14 @@ TEST_F(SPfAppLife, DestroyMidCycleEndsBothThreads) {
   ASSERT_EQ(result, "");
   ASSERT_TRUE(server.WaitForRequests(1));
   auto destroyed = std::async(std::launch::async, [this] { app.reset(); });
-  // Both terminate flags are set at once: the idle puller ends while the uploader still waits for
-  // its page, and nothing is freed while a thread runs.
-  EXPECT_TRUE(WaitLog("[工作线程] 工作线程已结束."));
-  EXPECT_NE(destroyed.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
-  EXPECT_EQ(logView->Count("[工作线程] 释放成功："), 0u);
-  server.Release("page");
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   destroyed.get();
 
   EXPECT_EQ(server.RequestsTo("UpTable.ashx").size(), 1u);
-
-  EXPECT_EQ(logView->Count("检测到服务停止/退出，中断传输任务"), 1u);
-  EXPECT_EQ(logView->Count("[工作线程] 工作线程已结束."), 2u);
+  EXPECT_EQ(EndAndFreeOrder(*logView), kEndThenFree);
+  EXPECT_GE(logView->Count("程序正在退出，请求已取消"), 1u);
   EXPECT_EQ(AppDM, nullptr);
+  server.Release("page");
 }
 
 // A sink that queues tips for a UI thread, which runs the handler when the test lets it.

@@ -6,8 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include "foundation/VqNetUtil.h"
 #include "support/FakePlatformServer.h"
 #include "support/FakeSoapService.h"
 #include "support/RefusedPort.h"
@@ -355,6 +359,62 @@ TEST_F(VqService, WsdlRoad) {
       EXPECT_EQ(reqs[1].Path, c.postPath);
     }
   }
+}
+
+// A call held by a slow service ends within a second of the program's exit, in both roads.
+TEST_F(VqService, ExitCancelsAHeldCall) {
+  static std::atomic<bool> exiting{false};
+  tessaly::SetNetCancelCheck([] { return exiting.load(); });
+  fake.SetDelayMs(60000);
+  for (const bool wsdl : {false, true}) {
+    exiting = false;
+    const std::string url = fake.ServiceUrl() + (wsdl ? "?wsdl" : "");
+    std::thread exit([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      exiting = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string err = ErrorOf([&] { (void)GetIVqService(wsdl, url)->GetVqRdaPort({}); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    exit.join();
+    EXPECT_EQ(err, "程序正在退出，请求已取消：" + url);
+    EXPECT_LT(took, std::chrono::seconds(3));
+  }
+  tessaly::SetNetCancelCheck(nullptr);
+  fake.SetDelayMs(0);
+}
+
+// A service description naming an address that is not a web address is refused before any
+// byte leaves for it, naming the address; an upper-case HTTP scheme is still a web address.
+TEST_F(VqService, DescriptionAddressMustBeHttp) {
+  vqtest::SilentListener elsewhere;
+  const std::string port = std::to_string(elsewhere.port());
+  const std::string refused[] = {
+      "gopher://127.0.0.1:" + port + "/_TEXT%0D%0ALINE",
+      "file:///etc/passwd",
+      "ftp://127.0.0.1:" + port + "/VqService",
+      "127.0.0.1:" + port + "/VqService",
+  };
+  for (const auto& address : refused) {
+    FakeSoapService server;
+    server.SetWsdlAddress(address);
+    const std::string wsdl = server.ServiceUrl() + "?wsdl";
+    const std::string err = ErrorOf([&] { (void)GetIVqService(true, wsdl)->GetVqRdaPort({}); });
+    EXPECT_EQ(err, "SOAP服务地址不是http或https地址，已拒绝：" + address);
+    ASSERT_EQ(server.Requests().size(), 1u) << address;
+    EXPECT_EQ(server.Requests()[0].Method, "GET");
+    // The plain road takes the address as given and refuses it the same way.
+    EXPECT_EQ(ErrorOf([&] { (void)GetIVqService(false, address)->GetVqRdaPort({}); }),
+              "SOAP服务地址不是http或https地址，已拒绝：" + address);
+  }
+  EXPECT_EQ(elsewhere.Connections(), 0);
+  EXPECT_EQ(elsewhere.Received(), "");
+
+  FakeSoapService server;
+  server.SetWsdlAddress("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/Other/VqService");
+  EXPECT_EQ(GetIVqService(true, server.ServiceUrl() + "?wsdl")->GetVqRdaPort({}).GetVqRdaPortResult.Get(), "8080");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1].Path, "/Other/VqService");
 }
 
 // An empty address falls back to the built-in server on 127.0.0.1:9011, "?wsdl" added in WSDL mode.

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "support/CapturedLogView.h"
 #include "support/FakeClock.h"
 #include "support/FakePlatformServer.h"
+#include "support/RefusedPort.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -192,6 +200,132 @@ TEST_F(VqNetSocket, FollowsAtMostFifteenRedirects) {
   EXPECT_EQ(net::HTTPGet(server_.url("r0"), answer), 0);  // 16 redirects
   EXPECT_EQ(answer.rfind("网络错误", 0), 0u) << answer;
   EXPECT_EQ(server_.RequestsTo("r16").size(), 1u);
+}
+
+// A redirect keeps to web addresses: a 307 from http:// to http:// on another port is followed
+// with the same post; one to ftp:// or gopher:// is refused before anything reaches that port,
+// naming the address in Chinese; a first address that is not a web address is refused at once.
+TEST_F(VqNetSocket, RedirectsKeepToWebAddresses) {
+  vqtest::FakePlatformServer other;
+  other.SetDefault("Login.ashx", FakeReply::Json("{\"moved\":1}"));
+  vqtest::SilentListener elsewhere;
+  const std::string port = std::to_string(elsewhere.port());
+  server_.SetDefault("toHttp", FakeReply::Redirect(307, other.url("Login.ashx")));
+  std::string answer;
+  ASSERT_EQ(net::HTTPPost(server_.url("toHttp"), "json=1", answer), 1) << answer;
+  EXPECT_EQ(answer, "{\"moved\":1}");
+  ASSERT_EQ(other.RequestsTo("Login.ashx").size(), 1u);
+  EXPECT_EQ(other.RequestsTo("Login.ashx")[0].field("json"), "1");
+
+  for (const std::string& target : {"ftp://127.0.0.1:" + port + "/pub", "gopher://127.0.0.1:" + port + "/_X%0D%0AY"}) {
+    server_.SetDefault("away", FakeReply::Redirect(307, target));
+    EXPECT_EQ(net::HTTPPost(server_.url("away"), "json=2", answer), 0);
+    EXPECT_NE(answer.find("服务器重定向到不允许的地址，已拒绝"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(target), std::string::npos) << "[" << answer << "]";
+    EXPECT_EQ(net::HTTPGet(target, answer), 0);
+    EXPECT_NE(answer.find("请求地址不是http或https地址，已拒绝：" + target), std::string::npos) << answer;
+  }
+  EXPECT_EQ(elsewhere.Connections(), 0);
+  EXPECT_EQ(elsewhere.Received(), "");
+}
+
+// An https:// server on 127.0.0.1 with a certificate of its own (made by the openssl program),
+// answering every path with a 307 to the address set for it, or 200 {"tls":1} when none is.
+class TlsRedirector {
+ public:
+  TlsRedirector() {
+    const std::string cert = dir_.file("cert.pem"), key = dir_.file("key.pem");
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                             "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                             "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) throw std::runtime_error("the openssl program made no certificate");
+    server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    const auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> g(lock_);
+      ++hits_[req.path];
+      if (const auto to = moves_.find(req.path); to != moves_.end()) {
+        res.status = 307;
+        res.set_header("Location", to->second);
+      } else {
+        res.set_content("{\"tls\":1}", "application/json");
+      }
+    };
+    server_->Get(".*", answer);
+    server_->Post(".*", answer);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tessaly::SetNetCaFileForTests(cert);
+  }
+  ~TlsRedirector() {
+    tessaly::SetNetCaFileForTests("");
+    server_->stop();
+    thread_.join();
+  }
+  TlsRedirector(const TlsRedirector&) = delete;
+  TlsRedirector& operator=(const TlsRedirector&) = delete;
+
+  [[nodiscard]] std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  void Move(const std::string& path, const std::string& location) {
+    std::lock_guard<std::mutex> g(lock_);
+    moves_[path] = location;
+  }
+  [[nodiscard]] int Hits(const std::string& path) {
+    std::lock_guard<std::mutex> g(lock_);
+    return hits_[path];
+  }
+
+ private:
+  vqtest::TempDir dir_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex lock_;
+  std::map<std::string, std::string> moves_;  // guarded by lock_
+  std::map<std::string, int> hits_;           // guarded by lock_
+};
+
+// From https:// a redirect goes to https:// only: a 307 to a plain http:// address is refused
+// before the post reaches it, also when the plain address comes after an https:// hop of a chain
+// that began at http://; https:// to https:// is followed.
+TEST_F(VqNetSocket, RedirectsNeverLeaveHttps) {
+  TlsRedirector tls;
+  tls.Move("/toHttp", server_.url("Login.ashx"));
+  tls.Move("/toHttps", tls.url("/final"));
+  tls.Move("/back", server_.url("Login.ashx"));
+  server_.SetDefault("Login.ashx", FakeReply::Json("{\"plain\":1}"));
+  server_.SetDefault("up", FakeReply::Redirect(307, tls.url("/back")));
+  std::string answer;
+
+  ASSERT_EQ(net::HTTPPost(tls.url("/toHttps"), "json=1", answer), 1) << answer;
+  EXPECT_EQ(answer, "{\"tls\":1}");
+  EXPECT_EQ(tls.Hits("/final"), 1);
+
+  EXPECT_EQ(net::HTTPPost(tls.url("/toHttp"), "json=secret", answer), 0);
+  EXPECT_NE(answer.find("服务器重定向到不允许的地址，已拒绝"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(server_.url("Login.ashx")), std::string::npos) << answer;
+
+  EXPECT_EQ(net::HTTPPost(server_.url("up"), "json=secret", answer), 0);
+  EXPECT_NE(answer.find("服务器重定向到不允许的地址，已拒绝"), std::string::npos) << answer;
+  EXPECT_EQ(tls.Hits("/back"), 1);
+
+  EXPECT_TRUE(server_.RequestsTo("Login.ashx").empty());
+}
+
+// The scheme rule of every hop: https:// only to https://, http:// to either, nothing else.
+TEST(NetSchemeRule, HopsKeepTheScheme) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool allowed;
+  } cases[] = {
+      {"https://a/", "https://b/", true},  {"https://a/", "http://a/", false}, {"http://a/", "https://b/", true},
+      {"http://a/", "http://b/", true},    {"HTTP://a/", "Https://b/", true}, {"http://a/", "ftp://a/", false},
+      {"https://a/", "file:///x", false},  {"ftp://a/", "http://a/", false},  {"http://a/", "gopher://a/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tessaly::NetSchemeAllowed(c.from, c.to), c.allowed) << c.from << " " << c.to;
 }
 
 // The stream post sends the text itself in the ANSI code page: no form encoding, no

@@ -18,6 +18,7 @@
 
 #include "shell/AppLoginUnit.h"
 #include "shell/DialogFixture.h"
+#include "support/AlgStandinLoad.h"
 #include "support/FakeSoapService.h"
 #include "support/RefusedPort.h"
 #include "support/TempDir.h"
@@ -27,6 +28,15 @@ namespace {
 
 class AppConfigTest : public DialogFixture {
  protected:
+  // The server hands out the database login encrypted for the outside library, as a real one does.
+  void SetUp() override {
+    DialogFixture::SetUp();
+    ASSERT_EQ(vqtest::LoadAlgStandin(machine.programDir()), "");
+  }
+  // The server's answer for `database` under `title`: its own address, the login sa/test.
+  static vqtest::FakeSoapService::DBParm Served(const std::string& database, const std::string& title) {
+    return {"true", "127.0.0.1", database, title, TvqLib::GetVqEncrypt("sa"), TvqLib::GetVqEncrypt("test"), "1433"};
+  }
   // Product `code` chosen in the combo as the operator would.
   static void Choose(TAppConfig& dlg, const std::string& code) {
     dlg.cbbSoftVer->setCurrentIndex(SoftVerIndexOf(code));
@@ -41,7 +51,7 @@ class AppConfigTest : public DialogFixture {
              "[DBConfig_00050]\r\nSvrHost=\r\nSvrPort=0\r\nSvrDBName=hosted\r\nSvrDBId=abc\r\n");
     NewEngine();
     SPfApp = app.get();
-    soap.SetDBParm({"true", "127.0.0.1", db.DatabasePath(), "总部", "sa", "0", "1433"});
+    soap.SetDBParm(Served(db.DatabasePath(), "总部"));
   }
 
   // The product chosen with the keyboard in the combo, as the operator would.
@@ -349,9 +359,9 @@ TEST_F(AppConfigTest, ServerTextWithLineBreakIsRefused) {
     vqtest::FakeSoapService::DBParm parm;
     std::string serviceAddr;
   } cases[] = {
-      {"title", {"true", "127.0.0.1", db.DatabasePath(), "总部" + injected, "sa", "0", "1433"}, "vq.example.net"},
-      {"name", {"true", "127.0.0.1", "shop\n[Login]", "总部", "sa", "0", "1433"}, "vq.example.net"},
-      {"member host", {"true", "127.0.0.1", db.DatabasePath(), "总部", "sa", "0", "1433"}, "vq.example.net" + injected},
+      {"title", Served(db.DatabasePath(), "总部" + injected), "vq.example.net"},
+      {"name", Served("shop\n[Login]", "总部"), "vq.example.net"},
+      {"member host", Served(db.DatabasePath(), "总部"), "vq.example.net" + injected},
   };
   for (const auto& c : cases) {
     WriteServerSection("旧帐套", "old_db");
@@ -570,7 +580,7 @@ TEST_F(AppConfigTest, HostedSaveKeepsConfiguredAccountSet) {
            "\r\nSvrDBName=hosted\r\nSvrDBId=abc\r\n");
   NewEngine();
   SPfApp = app.get();
-  soap.SetDBParm({"true", "127.0.0.1", db.DatabasePath(), "托管", "sa", "0", "1433"});
+  soap.SetDBParm(Served(db.DatabasePath(), "托管"));
   TAppConfig dlg(false);
   dlg.show();
   Choose(dlg, "00050");
@@ -603,7 +613,7 @@ struct HostedRoadCase {
 TEST_F(AppConfigTest, HostedPanelSaveThenLogin) {
   ASSERT_TRUE(db.RunTsql("insert into sys_t_system(sys_var_id,sys_var_value) values('hq_clearround','DB07')"));
   server.SetDefault(kLoginPath, LoginReply(true, "1"));
-  soap.SetDBParm({"true", "127.0.0.1", db.DatabasePath(), "托管", "sa", "0", "1433"});
+  soap.SetDBParm(Served(db.DatabasePath(), "托管"));
   for (const char* code : {"00050", "00040"}) WritePackage(code, {});
   const HostedRoadCase cases[] = {{"00050", "db07", true}, {"00040", "DB08", false}};
   for (const auto& c : cases) {

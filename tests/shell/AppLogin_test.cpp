@@ -15,8 +15,10 @@
 
 #include "platform/Registry.h"
 #include "shell/AppConfigUnit.h"
+#include "shell/AppStartup.h"
 #include "shell/DialogFixture.h"
 #include "support/ForgedMarkup.h"
+#include "support/FakeSoapService.h"
 
 namespace tessaly {
 namespace {
@@ -108,6 +110,52 @@ TEST_F(AppLoginTest, Refusals) {
     EXPECT_EQ(Ini("Login", "SoftId"), "<none>") << c.Name;
   }
   EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+// Without the outside algorithm library (nothing in this program loads it), a product whose
+// database login the back-office server hands out is told so when the dialog opens and again
+// at 登录; nothing is asked of the server, the database or the platform, and nothing is stored.
+// A product with its own settings logs in as before.
+TEST_F(AppLoginTest, MissingAlgorithmLibraryIsToldAtLogin) {
+  vqtest::FakeSoapService soap;
+  TAppStartup::LoadAlgLibrary();
+  EXPECT_EQ(logView->Count("外部算法库加载失败：" + machine.programDir() + "libVqAlglibrary.so"), 1u);
+  const std::string lead = "缺少外部算法库，无法解密软件服务器提供的数据库用户和密码：外部算法库加载失败：";
+  for (const char* product : {"00029", "00039", "00050", "00040"}) {
+    vqtest::WriteFileBytes(machine.programDir() + "Tessaly.ini",
+                           "[SPFClient]\r\nSoftVer=" + std::string(product) + "\r\nSpfHostUrl=" + server.baseUrl() +
+                               "\r\n[DBConfig_" + product + "]\r\nSvrHost=127.0.0.1\r\nSvrPort=" +
+                               std::to_string(soap.Port()) + "\r\nSvrDBName=shop\r\n");
+    NewEngine();
+    SPfApp = app.get();
+    TAppLogin dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.lblHint->text().toStdString().rfind(lead, 0), 0u) << product << dlg.lblHint->text().toStdString();
+    dlg.edtSoftId->setText("123");
+    dlg.edtPwd->setText("pw");
+    dlg.lblHint->clear();
+    QTest::mouseClick(dlg.lblOK, Qt::LeftButton, {}, dlg.lblOK->rect().center());
+    const std::string hint = dlg.lblHint->text().toStdString();
+    EXPECT_EQ(hint.rfind(lead, 0), 0u) << product << hint;
+    EXPECT_NE(hint.find("libVqAlglibrary.so"), std::string::npos) << hint;
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.FiResult, -1);
+    EXPECT_FALSE(AppDM->FDConnection.Connected());
+    EXPECT_EQ(Ini("Login", "SoftId"), "<none>");
+    if (std::string(product) == "00029") {
+      EXPECT_FALSE(vqtest::SaveScreenshot(dlg, "login_no_alglib").empty());
+    }
+  }
+  EXPECT_TRUE(soap.Requests().empty());
+  EXPECT_TRUE(server.RequestsTo(kLoginPath).empty());
+
+  WriteLogin("SoftId=9\r\n");
+  TAppLogin dlg;
+  dlg.show();
+  EXPECT_EQ(dlg.lblHint->text().toStdString(), "请输入Velmora自助平台帐号和密码登录...");
+  dlg.edtPwd->setText("pw");
+  QTest::mouseClick(dlg.lblOK, Qt::LeftButton, {}, dlg.lblOK->rect().center());
+  EXPECT_EQ(dlg.FiResult, 1) << dlg.lblHint->text().toStdString();
 }
 
 // A successful login through Enter in the password field ends the dialog with 1 and remembers
@@ -217,6 +265,7 @@ TEST_F(AppLoginTest, SettingsSaveRefreshesProductLine) {
     config.cbbSoftVer->setCurrentIndex(SoftVerIndexOf("00008"));
     config.cbbSoftVerChange();
     config.edtDBName->setText(QString::fromStdString(db.DatabasePath()));
+    config.edtDBPwd->setText("test");  // the server knows sa by this password only
     config.lblOKClick();
   });
   dlg.lblConfigClick();

@@ -4,12 +4,16 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <future>
 
 #include "shell/AppConfigUnit.h"
 #include "shell/AppLoginUnit.h"
 #include "shell/MainFixture.h"
 #include "shell/PoliteQuit.h"
+#include "foundation/VqAlgLibrary.h"
+#include "support/BuildTree.h"
+#include "support/alglib_standin/VqAlgStandin.h"
 
 namespace tessaly {
 namespace {
@@ -31,6 +35,18 @@ TEST_F(AppStartup, WindowTitlesGetNothingAppended) {
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
   QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The start-up loads the outside algorithm library from the program folder; it then decrypts
+// what the back-office server hands out, and nothing is logged.
+TEST_F(AppStartup, LoadsTheAlgorithmLibraryFromTheProgramFolder) {
+  std::filesystem::copy_file(vqtest::BuildFile(vqtest::kAlgStandinRelativePath),
+                             machine.programDir() + "libVqAlglibrary.so");
+  TAppStartup::LoadAlgLibrary();
+  std::string why;
+  EXPECT_TRUE(VqAlgLibraryLoaded(why)) << why;
+  EXPECT_EQ(TvqLib::GetVqDecrypt(TvqLib::GetVqEncrypt("sa_srv")), "sa_srv");
+  EXPECT_EQ(logView->Count("外部算法库"), 0u);
 }
 
 struct WaitCase {

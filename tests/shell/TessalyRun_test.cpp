@@ -102,6 +102,8 @@ TEST(TessalyRun, AutoStartUploadsPullsAndEndsOnSigterm) {
   EXPECT_EQ(vqtest::DemoWorld::WaitExit(second, 20000), 0);
   EXPECT_EQ(vqtest::ReadFileBytes(secondOutput), "");
   EXPECT_EQ(Count(world.LogText(), "升级检测失败，"), 1u);
+  // The demo's product keeps its own login: no outside library needed, its absence said once.
+  EXPECT_EQ(Count(world.LogText(), "外部算法库加载失败："), 1u);
   EXPECT_EQ(world.Platform().RequestsTo("Login.ashx").size(), 1u);
 
   // The polite quit: both workers stop and are freed, exit code 0.
@@ -137,6 +139,21 @@ TEST(TessalyRun, SigintIsAPoliteQuitToo) {
   ASSERT_EQ(::kill(agent, SIGINT), 0);
   EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 60000), 0);
   EXPECT_EQ(Count(world.LogText(), "[工作线程] 释放成功："), 2u);
+}
+
+// An exit while the platform holds an upload page ends the process within seconds: the held
+// request is cancelled and both workers end, though the platform never answers.
+TEST(TessalyRun, ExitCancelsAHeldRequest) {
+  vqtest::DemoWorld world(vqtest::BuildFile("src/shell/Tessaly"));
+  world.Platform().SetDefault("UpTable.ashx", vqtest::FakeReply::Held("never", vqtest::FakeReply::Json("{}")));
+  const pid_t agent = world.StartAgent({"-auto"}, kOffscreen);
+  ASSERT_TRUE(WaitUntil([&] { return !world.Platform().RequestsTo("UpTable.ashx").empty(); })) << world.LogText();
+  ASSERT_EQ(::kill(agent, SIGTERM), 0);
+  EXPECT_EQ(vqtest::DemoWorld::WaitExit(agent, 5000), 0) << world.LogText();
+  const std::string log = world.LogText();
+  EXPECT_EQ(Count(log, "[工作线程] 工作线程已结束."), 2u) << log;
+  EXPECT_EQ(Count(log, "[工作线程] 释放成功："), 2u) << log;
+  world.Platform().Release("never");
 }
 
 // Signals that keep coming while the agent shuts down are absorbed: the engine is still freed

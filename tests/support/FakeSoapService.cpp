@@ -114,6 +114,10 @@ void FakeSoapService::SetWsdl(Wsdl variant) {
   std::lock_guard<std::mutex> g(lock_);
   wsdl_ = variant;
 }
+void FakeSoapService::SetWsdlAddress(std::string location) {
+  std::lock_guard<std::mutex> g(lock_);
+  wsdlAddress_ = std::move(location);
+}
 void FakeSoapService::SetDBParm(DBParm values) {
   std::lock_guard<std::mutex> g(lock_);
   dbParm_ = std::move(values);
@@ -210,6 +214,7 @@ std::string FakeSoapService::WsdlText(int& status) const {
       status = 404;
       return "";
   }
+  if (wsdlAddress_) address = "<soap:address location=\"" + Escaped(*wsdlAddress_) + "\"/>";
   status = 200;
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") +
          "<wsdl:definitions name=\"VqService\" targetNamespace=\"" + kServiceNs +

@@ -51,6 +51,8 @@ class FakeSoapService {
   [[nodiscard]] std::string ServiceUrl() const;
 
   void SetWsdl(Wsdl variant);
+  // The description names this location (XML-escaped, any scheme) as the port's address.
+  void SetWsdlAddress(std::string location);
   void SetDBParm(DBParm values);
   void SetRdaPort(std::string port);
   void SetServiceAddr(std::string addr);
@@ -79,6 +81,7 @@ class FakeSoapService {
   std::condition_variable stopping_;                // signalled when the server shuts down
   bool stopped_ = false;                            // guarded by lock_
   Wsdl wsdl_ = Wsdl::SelfAddress;                   // guarded by lock_
+  std::optional<std::string> wsdlAddress_;          // guarded by lock_
   DBParm dbParm_;                                   // guarded by lock_
   std::string rdaPort_ = "8080";                    // guarded by lock_
   std::string serviceAddr_ = "vq.example.net";      // guarded by lock_

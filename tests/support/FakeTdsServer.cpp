@@ -240,7 +240,8 @@ bool FakeTdsServer::Login(Conn& c) {
     return false;
   };
   if (login.tdsVersion < 0x72000000u) return refuse(4002, "The test server speaks TDS 7.2 and later only.");
-  if (fault == Fault::RefuseLogin || login.user != user_ || login.password != password_)
+  // As SQL Server: the login name without case, the password exactly.
+  if (fault == Fault::RefuseLogin || !platform::SameText(login.user, user_) || login.password != password_)
     return refuse(18456, "Login failed for user '" + login.user + "'.");
   if (!platform::SameText(login.database, database_))
     return refuse(4060, "Cannot open database \"" + login.database + "\" requested by the login. The login failed.");

@@ -1,11 +1,13 @@
 #include "support/RefusedPort.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace vqtest {
 
@@ -60,6 +62,55 @@ StalledListener::StalledListener() {
 StalledListener::~StalledListener() {
   ::close(filler_);
   ::close(listener_);
+}
+
+SilentListener::SilentListener() {
+  listener_ = BoundSocket(port_);
+  if (::listen(listener_, 8) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("cannot listen on a loopback port");
+  }
+  thread_ = std::thread([this] { Serve(); });
+}
+
+SilentListener::~SilentListener() {
+  stop_.store(true);
+  thread_.join();
+  ::close(listener_);
+}
+
+std::string SilentListener::Received() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return received_;
+}
+
+void SilentListener::Serve() {
+  std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+  while (!stop_.load()) {
+    if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      if (i == 0) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          connections_.fetch_add(1);
+          fds.push_back({fd, POLLIN, 0});
+        }
+        continue;
+      }
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        std::lock_guard<std::mutex> g(lock_);
+        received_.append(buf, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;  // poll skips it from now on
+      }
+    }
+  }
+  for (std::size_t i = 1; i < fds.size(); ++i)
+    if (fds[i].fd >= 0) ::close(fds[i].fd);
 }
 
 }  // namespace vqtest

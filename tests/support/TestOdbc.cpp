@@ -132,10 +132,27 @@ TestOdbc::TestOdbc() : path_(dir_.file("backoffice.db")) {
   if (!RunTsql("select 1", &error)) throw std::runtime_error("test ODBC driver does not connect: " + error);
 }
 
+namespace {
+
+// A braced connection-string value: "}" doubled.
+std::string Braced(const std::string& value) {
+  std::string quoted = "{";
+  for (char c : value) quoted += c == '}' ? std::string("}}") : std::string(1, c);
+  return quoted + "}";
+}
+
+}  // namespace
+
 std::string TestOdbc::ConnectionString() const {
-  std::string quoted;
-  for (char c : path_) quoted += c == '}' ? std::string("}}") : std::string(1, c);
-  return std::string("DRIVER={") + kTestOdbcDriver + "};SERVER=127.0.0.1,1433;UID=sa;PWD=test;DATABASE={" + quoted + "}";
+  return std::string("DRIVER={") + kTestOdbcDriver + "};SERVER=127.0.0.1,1433;UID=" + Braced(user_) +
+         ";PWD=" + Braced(password_) + ";DATABASE=" + Braced(path_);
+}
+
+void TestOdbc::SetLogin(const std::string& user, const std::string& password) {
+  MustRun(path_, "DELETE FROM vq_test_login", {});
+  MustRun(path_, "INSERT INTO vq_test_login(name, password) VALUES(?1, ?2)", {user, password});
+  user_ = user;
+  password_ = password;
 }
 
 std::string TestOdbc::SqliteConnectionString() const {

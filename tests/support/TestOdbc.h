@@ -37,8 +37,14 @@ class TestOdbc {
   TestOdbc();
 
   [[nodiscard]] const std::string& DatabasePath() const { return path_; }
-  // DRIVER={Tessaly Test SQL};SERVER=127.0.0.1,1433;UID=sa;PWD=test;DATABASE={<path>}
+  // DRIVER={Tessaly Test SQL};SERVER=127.0.0.1,1433;UID={<user>};PWD={<password>};DATABASE={<path>}
+  // with the server's login (sa and "test" unless SetLogin changed it).
   [[nodiscard]] std::string ConnectionString() const;
+  // The server's one login from now on: a connection with another name or password is refused
+  // as SQL Server refuses it (28000, 18456, "Login failed for user '<name>'.").
+  void SetLogin(const std::string& user, const std::string& password);
+  [[nodiscard]] const std::string& User() const { return user_; }
+  [[nodiscard]] const std::string& Password() const { return password_; }
   // DRIVER={SQLite3};Database=<path>: the same file through Debian's SQLite ODBC driver.
   [[nodiscard]] std::string SqliteConnectionString() const;
 
@@ -104,6 +110,8 @@ class TestOdbc {
  private:
   TempDir dir_;
   std::string path_;
+  std::string user_ = "sa";
+  std::string password_ = "test";
 };
 
 }  // namespace vqtest

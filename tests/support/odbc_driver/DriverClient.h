@@ -122,12 +122,14 @@ class Conn {
     return platform::Utf16ToUtf8(all);
   }
 
-  static void Diag(SQLSMALLINT type, SQLHANDLE h, std::string& state, std::string& message) {
+  static void Diag(SQLSMALLINT type, SQLHANDLE h, std::string& state, std::string& message,
+                   SQLINTEGER* nativeError = nullptr) {
     SQLWCHAR s[6] = {};
     SQLWCHAR m[1024] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetDiagRecW(type, h, 1, s, &native, m, 1024, &len))) {
+      if (nativeError != nullptr) *nativeError = native;
       state = U(s, 5);
       message = U(m, static_cast<std::size_t>(len));
     }
@@ -141,6 +143,14 @@ class Conn {
     std::string s, m;
     Diag(SQL_HANDLE_DBC, dbc_, s, m);
     return s;
+  }
+
+  // "state|native|message" of the connection's first diagnostic record.
+  std::string ConnDiag() {
+    std::string s, m;
+    SQLINTEGER native = 0;
+    Diag(SQL_HANDLE_DBC, dbc_, s, m, &native);
+    return s + "|" + std::to_string(native) + "|" + m;
   }
 
   std::optional<std::string> Value(const std::string& sql) {

@@ -81,6 +81,7 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC hdbc, SQLHWND, SQLWCHAR* in, SQLSMAL
   auto session = std::make_unique<Session>();
   Diag error;
   if (!session->Open(dbc->database, error)) return Report(*dbc, error);
+  if (!session->Authenticate(dbc->user, keys["PWD"], error)) return Report(*dbc, error);
   if (!session->SetAutocommit(dbc->autocommit, error)) return Report(*dbc, error);
   dbc->session = std::move(session);
   SQLLEN units = 0;

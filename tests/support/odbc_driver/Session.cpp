@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS vq_test_proc_fail(proc_name TEXT COLLATE NOCASE, args
 CREATE TABLE IF NOT EXISTS vq_test_fail(sql_like TEXT, message TEXT, sqlstate TEXT DEFAULT 'HY000', native INTEGER DEFAULT 0);
 CREATE TABLE IF NOT EXISTS vq_test_scalar(name TEXT COLLATE NOCASE, args TEXT, value);
 CREATE TABLE IF NOT EXISTS vq_test_delay(sql_like TEXT, ms INTEGER);
+CREATE TABLE IF NOT EXISTS vq_test_login(name TEXT PRIMARY KEY COLLATE NOCASE, password TEXT NOT NULL);
 )";
 
 // The server's object catalogue: tables, views and the registered procedures and functions.
@@ -100,6 +101,17 @@ bool Session::Open(const std::string& path, Diag& error) {
     return false;
   }
   return true;
+}
+
+bool Session::Authenticate(const std::string& user, const std::string& password, Diag& error) {
+  std::vector<std::vector<Value>> logins;
+  if (Query(db_, "SELECT name, password FROM vq_test_login", {}, &logins) && logins.empty())
+    logins.push_back({Value{Value::Type::Text, 0, 0, "sa"}, Value{Value::Type::Text, 0, 0, "test"}});
+  for (const auto& login : logins)
+    if (platform::SameText(login[0].s, user) && login[1].s == password) return true;
+  // The server says no more than this, whether the name or the password was wrong.
+  error = {"28000", 18456, "Login failed for user '" + user + "'."};
+  return false;
 }
 
 void Session::Close() {

@@ -26,6 +26,9 @@
 //   vq_test_delay(sql_like, ms)                  a statement matched as for vq_test_fail first
 //                                                waits up to ms of real time (the driver does
 //                                                not know the agent's clock), then runs
+//   vq_test_login(name, password)                the server's logins (name without case, password
+//                                                exactly); while it is empty the one login is
+//                                                sa with the password "test"
 //
 // A delayed statement appends its text (line breaks as blanks) to the file DelayLog(path) when its
 // wait begins; the wait ends early, and no later statement waits, while the file
@@ -70,6 +73,9 @@ class Session {
   [[nodiscard]] bool Open(const std::string& path, Diag& error);
   // Rolls back an open transaction and closes the file.
   void Close();
+  // SQL Server's login check on the open file: false with its error (28000, 18456) when no login
+  // has this name and password.
+  [[nodiscard]] bool Authenticate(const std::string& user, const std::string& password, Diag& error);
 
   [[nodiscard]] std::vector<Result> RunBatch(const std::string& sql);
   [[nodiscard]] bool SetAutocommit(bool on, Diag& error);

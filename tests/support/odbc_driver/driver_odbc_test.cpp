@@ -20,7 +20,7 @@ TEST_F(DriverTest, ConnectionStringNamesTheDatabaseFile) {
       {dir.file("brace}x.db"), "{" + dir.file("brace}}x.db") + "}"},
   };
   for (const auto& c : cases) {
-    Conn conn("DRIVER={Tessaly Test SQL};SERVER=10.0.0.1,1433;UID=sa;PWD={p;w}}x};DATABASE=" + c.written + ";APP=x");
+    Conn conn("DRIVER={Tessaly Test SQL};SERVER=10.0.0.1,1433;UID=sa;PWD={test};DATABASE=" + c.written + ";APP=x");
     ASSERT_TRUE(conn.connected()) << c.written << " " << conn.ConnState();
     EXPECT_EQ(conn.Value("select 1+1"), "2");
     EXPECT_FALSE(vqtest::ReadFileBytes(c.file).empty()) << c.file;
@@ -28,6 +28,36 @@ TEST_F(DriverTest, ConnectionStringNamesTheDatabaseFile) {
   Conn none("DRIVER={Tessaly Test SQL};SERVER=x;UID=sa");
   EXPECT_FALSE(none.connected());
   EXPECT_EQ(none.ConnState(), "08001");
+}
+
+// The login is checked as SQL Server checks it: the name without case, the password exactly,
+// braces undone; a file naming no login has sa with "test". Every refusal is 28000/18456.
+TEST_F(DriverTest, LoginIsCheckedAsSqlServerDoes) {
+  const std::string file = "DATABASE={" + db.DatabasePath() + "}";
+  const auto refusal = [](const std::string& user) {
+    return "28000|18456|Login failed for user '" + user + "'.";
+  };
+  {
+    Conn fresh("DRIVER={Tessaly Test SQL};UID=SA;PWD=test;" + file);
+    EXPECT_TRUE(fresh.connected()) << fresh.ConnDiag();
+  }
+  db.SetLogin("shop", "p;w}x");
+  const struct {
+    std::string login;
+    bool accepted;
+    std::string user;
+  } cases[] = {
+      {"UID=shop;PWD={p;w}}x}", true, "shop"}, {"UID=Shop;PWD={p;w}}x}", true, "Shop"},
+      {"UID=sa;PWD=test", false, "sa"},        {"UID=shop;PWD={P;w}}x}", false, "shop"},
+      {"UID=shop", false, "shop"},             {"PWD={p;w}}x}", false, ""},
+  };
+  for (const auto& c : cases) {
+    Conn conn("DRIVER={Tessaly Test SQL};SERVER=127.0.0.1,1433;" + c.login + ";" + file);
+    EXPECT_EQ(conn.connected(), c.accepted) << c.login;
+    if (!c.accepted) {
+      EXPECT_EQ(conn.ConnDiag(), refusal(c.user)) << c.login;
+    }
+  }
 }
 
 // Long Chinese text with an emoji comes back whole through small SQLGetData pieces: each piece
