@@ -246,7 +246,8 @@ TEST_F(SPfAppLogin, RefusedNewIdRunsNoScriptAgain) {
   EXPECT_EQ(AppVar->SoftId.v(), 5);
 
   // The right id again, and a fresh start from the settings file: still nothing runs twice.
-  TSPfApp::CfgSave();
+  std::string saveError;
+  ASSERT_TRUE(TSPfApp::CfgSave(saveError)) << saveError;
   NewEngine();
   server.Enqueue(kLoginPath, LoginReply(true, "1"));
   ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
@@ -307,7 +308,8 @@ TEST_F(SPfAppLogin, DataClearSendsEveryMembersPointsAgain) {
   ASSERT_TRUE(app->Login(5, "1001", "pw", result)) << result;
   cycle();
   ASSERT_EQ(pointsPages(), 1u);
-  TSPfApp::CfgSave();
+  std::string saveError;
+  ASSERT_TRUE(TSPfApp::CfgSave(saveError)) << saveError;
   ASSERT_TRUE(std::filesystem::exists(TSPfApp::VipIntegralFile(5)));
   cycle();  // nothing changed: nothing sent
   ASSERT_EQ(pointsPages(), 1u);
