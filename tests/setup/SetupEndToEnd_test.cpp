@@ -394,14 +394,11 @@ void SetupEndToEnd::FullUninstall() {
   const std::set<std::string> remainder = {
       "Uninstall1001.exe",  // goes by the uninstaller's self-deletion, after it has ended
       "app.ini",            // configuration items stay
-      "zvqinstall.log",
       "bin\\",
       "bin\\cwd.txt",  // written by the product
       "data\\",
       "data\\keep0.db",
       "data\\old2.db",
-      "temp\\",
-      "web\\",
       "webexe\\",
       "webexe\\args.txt",
       "webexe\\cwd.txt",

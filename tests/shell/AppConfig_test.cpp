@@ -428,6 +428,8 @@ TEST_F(AppConfigTest, UnwritableSettingsFileIsToldAndTheDialogStaysOpen) {
   const std::string iniFile = machine.programDir() + "Tessaly.ini";
   const std::string before = vqtest::ReadFileBytes(iniFile);
   ASSERT_EQ(::chmod(iniFile.c_str(), 0444), 0);
+  // The server knows the new user, so the save gets past its connection test to the write.
+  db.SetLogin("收银员", db.Password());
   TAppConfig dlg(false);
   dlg.show();
   Paste(dlg.edtDBUser, "收银员");
