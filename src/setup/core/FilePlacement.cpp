@@ -186,23 +186,28 @@ bool TvqApp::CopyToUpdateFolders(std::string& error, const std::string& modeTitl
   return result;
 }
 
-bool TvqApp::IsFileInInstallList(const std::string& path) {
-  TLineList groups;
+TLineList TvqApp::ConfiguredFileLines() {
+  TLineList groups, all;
   ReadConfigSection("file_group", groups);
   for (const std::string& group : groups) {
     TLineList lines;
     ReadConfigSection(LineName(group) + "_files", lines);
-    for (const std::string& line : lines) {
-      const TFileRecord file = ParseFileLine(line);
-      std::string candidate = file.dst_path;
-      if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
-      if (!platform::SameText(candidate + file.dst_filename, path)) continue;
-      const std::string name = file.dst_filename.empty() ? ExtractFileName(path) : file.dst_filename;
-      const std::string folder = FolderWithBackslash(ExpandPathPlaceholders(file.dst_path));
-      // The placement refuses such a target, so the install never writes it.
-      if (!IsSafeTarget(folder, name)) return false;
-      return MayWriteTarget(folder + name, file.tag_replace, file.lastwritetime);
-    }
+    all.insert(all.end(), lines.begin(), lines.end());
+  }
+  return all;
+}
+
+bool TvqApp::IsFileInInstallList(const std::string& path) {
+  for (const std::string& line : ConfiguredFileLines()) {
+    const TFileRecord file = ParseFileLine(line);
+    std::string candidate = file.dst_path;
+    if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
+    if (!platform::SameText(candidate + file.dst_filename, path)) continue;
+    const std::string name = file.dst_filename.empty() ? ExtractFileName(path) : file.dst_filename;
+    const std::string folder = FolderWithBackslash(ExpandPathPlaceholders(file.dst_path));
+    // The placement refuses such a target, so the install never writes it.
+    if (!IsSafeTarget(folder, name)) return false;
+    return MayWriteTarget(folder + name, file.tag_replace, file.lastwritetime);
   }
   return false;
 }

@@ -171,6 +171,8 @@ class TvqApp {
                            const std::string& tempFile, const std::string& fileName, const std::string& targetFolder,
                            const std::string& replaceRule, TDateTime fileTime);
   [[nodiscard]] bool IsFileInInstallList(const std::string& path);
+  // The file lines of every group the configuration lists, group by group.
+  [[nodiscard]] TLineList ConfiguredFileLines();
 
   // The install, change and repair flows. A failed install (mode 1) takes away again what it
   // created and names the files it replaced in `error`; change and repair keep what they placed.

@@ -132,22 +132,16 @@ std::size_t TvqApp::LongestDestination(const std::string& folder) {
   const std::string temp = folder + "temp\\";
   std::size_t longest = std::max(Utf16Units(folder + "Uninstall" + Main.AppId + ".exe"),
                                  Utf16Units(temp + ExtractFileName(Main.AppUninstExeFile)));
-  TLineList groups;
-  ReadConfigSection("file_group", groups);
-  for (const std::string& group : groups) {
-    TLineList lines;
-    ReadConfigSection(LineName(group) + "_files", lines);
-    for (const std::string& line : lines) {
-      try {
-        const TFileRecord file = ParseFileLine(line);
-        longest = std::max(longest, Utf16Units(temp + ExtractFileName(file.sourcePath)));
-        if (platform::AsciiLower(file.dst_path).find("<app_path>") == std::string::npos) continue;
-        const std::string target =
-            FolderWithBackslash(orvane::ExpandPathPlaceholders(file.dst_path, values)) + file.TargetFileName();
-        longest = std::max(longest, Utf16Units(target));
-      } catch (const std::exception&) {
-        // A record that does not parse is refused by the install itself.
-      }
+  for (const std::string& line : ConfiguredFileLines()) {
+    try {
+      const TFileRecord file = ParseFileLine(line);
+      longest = std::max(longest, Utf16Units(temp + ExtractFileName(file.sourcePath)));
+      if (platform::AsciiLower(file.dst_path).find("<app_path>") == std::string::npos) continue;
+      const std::string target =
+          FolderWithBackslash(orvane::ExpandPathPlaceholders(file.dst_path, values)) + file.TargetFileName();
+      longest = std::max(longest, Utf16Units(target));
+    } catch (const std::exception&) {
+      // A record that does not parse is refused by the install itself.
     }
   }
   return longest;
