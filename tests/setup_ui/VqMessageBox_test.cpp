@@ -177,6 +177,28 @@ TEST_F(MessageBoxTest, CopyToClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), message);
 }
 
+// A registry key with no blank in it wraps inside the box instead of running past its right edge;
+// the copy keeps the text as it was given.
+TEST_F(MessageBoxTest, LongKeyWrapsInsideTheBox) {
+  const std::string message =
+      "卸载注册表项失败：1，HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+      "{8F0C6A1E-2B7D-4C1A-9E55-0A1B2C3D4E5F}";
+  TvqMessageBox box(&lang_, &skin_);
+  box.SetMsgData(message);
+  box.SetButtons(kMbOk);
+  box.show();
+  ASSERT_FALSE(box.lblMsg->isHidden());
+  const QRect laidOut = box.lblMsg->fontMetrics().boundingRect(QRect(0, 0, box.lblMsg->width(), 10000),
+                                                                 Qt::TextWordWrap, box.lblMsg->text());
+  EXPECT_LE(laidOut.width(), box.lblMsg->width());
+  EXPECT_LE(laidOut.height(), box.lblMsg->height());
+  EXPECT_FALSE(vqtest::SaveScreenshot(box, "setup_msgbox_long_key").empty());
+  EXPECT_EQ(box.MsgData(), message);
+  QGuiApplication::clipboard()->clear();
+  box.lblCopy->Click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), message);
+}
+
 struct MemoCase {
   const char* Name;
   std::string Message;

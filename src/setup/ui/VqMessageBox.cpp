@@ -205,7 +205,9 @@ void TvqMessageBox::SetMsgData(const std::string& message) {
     lblIcon->hide();
     lblMsg->hide();
   } else {
-    lblMsg->setText(QString::fromStdString(trimmed));
+    // A registry key or a path has no blank to wrap at: a zero-width space after each "\" lets
+    // a long one wrap instead of running past the box (the copy keeps the text as given).
+    lblMsg->setText(QString::fromStdString(trimmed).replace(QChar('\\'), QStringLiteral("\\\u200B")));
     lblMsg->show();
     mmMsgEx->hide();
   }
