@@ -2,8 +2,10 @@
 // The one gate between a path and the kernel. A Windows drive path "X:\a\b" resolves beneath
 // the drive's folder <machine root>/drive_x and never leaves it, links included: each step is
 // opened with openat2(RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS) on the drive folder's descriptor
-// (so a link to "/etc" or to "../../.." stays on the drive), or, on a kernel without openat2, by
-// a walk with O_NOFOLLOW that refuses every link. Existing components match without case and
+// (so a link to "/etc" or to "../../.." stays on the drive), or, where openat2 fails with ENOSYS
+// or EPERM (an old kernel, a container's filter), by a walk with O_NOFOLLOW that reads each link
+// itself and walks its target on beneath the drive folder the same way. VQ_MACHINE_PATH_WALK=1
+// in the environment forces the walk, so tests hold both to the same cases. Existing components match without case and
 // take their on-disk spelling. The last component is never followed when it is a link: deleting
 // a link deletes the link, and writing replaces the link by a file. Operations then act on the
 // folder's descriptor and the last name (openat, unlinkat, renameat2, fchmodat, utimensat),
@@ -75,6 +77,8 @@ class MachinePath {
   // lstat of the last component (stat for an unconfined host path). False with errno.
   [[nodiscard]] bool Stat(struct stat& st) const;
   // openat of the last component with O_CLOEXEC, and O_NOFOLLOW when confined; -1 with errno.
+  // Unless `flags` hold O_PATH, only a regular file or a folder opens (EACCES for a FIFO, socket
+  // or device, found without blocking).
   [[nodiscard]] int Open(int flags, int mode = 0666) const;
   // As Open, but a link at the last component is followed, still beneath the drive folder
   // (reading through a link of the machine); -1 with errno.

@@ -1,16 +1,29 @@
 #include "platform/MachinePath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 
 #include "platform/Drives.h"
+#include "platform/ExeResources.h"
 #include "platform/FileOps.h"
+#include "platform/Fonts.h"
+#include "platform/MachineInfo.h"
 #include "platform/MachineTree.h"
+#include "platform/Profile.h"
 #include "platform/WinError.h"
 #include "support/MachineRootFixture.h"
 #include "support/TempDir.h"
@@ -272,6 +285,99 @@ TEST_F(MachinePathTest, FolderListingMarksLinksAsNoFolders) {
   EXPECT_FALSE(sub.IsOpen());
   EXPECT_EQ(folder.RemoveFolderAt("outdir"), platform::kErrorPathNotFound);
   EXPECT_TRUE(fs::is_symlink(trap_ + "/outdir"));
+}
+
+// Paths below several folders, with and without a trailing separator, resolve and are made
+// whichever resolver runs (this suite runs once more with the walk forced).
+TEST_F(MachinePathTest, NestedFoldersResolveAndAreMade) {
+  platform::SetMachineConfinement(true);
+  EXPECT_EQ(platform::CreateMachineFolders("C:\\trap\\a\\b\\c\\"), 0);
+  EXPECT_EQ(platform::WriteFileBytes("C:\\trap\\a\\b\\c\\f.txt", "deep", false), 0);
+  std::string bytes;
+  EXPECT_EQ(platform::ReadFileBytes("C:\\TRAP\\A\\b\\C\\F.txt", bytes), 0);
+  EXPECT_EQ(bytes, "deep");
+  fs::create_symlink("a/b", trap_ + "/ab");
+  fs::create_symlink("/trap/a/b/c/f.txt", trap_ + "/a/abs");
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\ab\\c\\f.txt", bytes), 0);
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\a\\abs", bytes), 0);
+  EXPECT_EQ(bytes, "deep");
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\chain1\\secret.txt", bytes), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\up\\trap\\plain.txt", bytes), 0);
+  EXPECT_EQ(bytes, "plain");
+}
+
+// A filter that makes openat2 fail with EPERM (as older container profiles do) selects the walk:
+// nested paths still resolve, links still stay beneath the drive.
+TEST_F(MachinePathTest, OpenatTwoRefusedByAFilterSelectsTheWalk) {
+  vqtest::WriteFileBytes(trap_ + "/a/b/f.txt", "deep");
+  const std::string decoy = decoy_.file("secret.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+      ::_exit(2);
+    platform::SetMachineConfinement(true);
+    std::string bytes;
+    const bool read = platform::ReadFileBytes("C:\\trap\\a\\b\\f.txt", bytes) == 0 && bytes == "deep";
+    const bool written = platform::WriteFileBytes("C:\\trap\\a\\b\\g.txt", "x", false) == 0;
+    const bool outside = platform::ReadFileBytes("C:\\trap\\outdir\\secret.txt", bytes) != 0;
+    ::_exit(read && written && outside ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(vqtest::ReadFileBytes(trap_ + "/a/b/g.txt"), "x");
+}
+
+// A FIFO, socket or device in a file's place is refused at once with the Windows error on every
+// road that reads it: nothing waits for a writer that never comes.
+TEST_F(MachinePathTest, FifosAndDevicesAreRefusedWithoutBlocking) {
+  platform::SetMachineConfinement(true);
+  ASSERT_EQ(::mkfifo((trap_ + "/pipe").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", trap_ + "/dev");  // beneath the drive: no such device there
+  fs::remove(machine_.root() + "/machine.ini");
+  ASSERT_EQ(::mkfifo((machine_.root() + "/machine.ini").c_str(), 0666), 0);
+  struct Case {
+    const char* name;
+    std::function<bool()> refused;
+  };
+  std::string bytes;
+  std::string error;
+  const std::vector<Case> cases = {
+      {"ReadFile", [&] { return platform::ReadFileBytes("C:\\trap\\pipe", bytes) == platform::kErrorAccessDenied; }},
+      {"Ini", [&] { return platform::GetPrivateProfileString("S", "k", "def", "C:\\trap\\pipe") == "def"; }},
+      {"Font", [&] { return platform::AddFontResource("C:\\trap\\pipe") == 0; }},
+      {"CopySource",
+       [&] { return platform::CopyFileOver("C:\\trap\\pipe", "C:\\trap\\copy.txt") == platform::kErrorAccessDenied; }},
+      {"Write",
+       [&] { return platform::WriteFileBytes("C:\\trap\\pipe", "x", true) == platform::kErrorAccessDenied; }},
+      {"Resources", [&] { return !platform::ResourceFile::Open("C:\\trap\\pipe", error); }},
+      {"Hold", [&] { return !platform::FileHold("C:\\trap\\pipe").IsHeld(); }},
+      {"MachineIni", [&] { return platform::IsWin64Machine(); }},
+      {"DeviceLink", [&] { return platform::ReadFileBytes("C:\\trap\\dev", bytes) == platform::kErrorFileNotFound; }},
+  };
+  for (const Case& c : cases) {
+    auto done = std::async(std::launch::async, c.refused);
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " blocked on the FIFO";
+      // A writer lets the blocked reader go, so the test can end.
+      for (const std::string& fifo : {trap_ + "/pipe", machine_.root() + "/machine.ini"}) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    EXPECT_TRUE(done.get()) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(trap_ + "/copy.txt"));
+  EXPECT_TRUE(fs::is_fifo(trap_ + "/pipe"));
 }
 
 }  // namespace
