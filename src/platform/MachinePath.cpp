@@ -537,7 +537,8 @@ std::string RealFilePath(std::string_view path, PathUse use, long& error) {
   return error == kErrorSuccess ? RealPathOf(path, use, true, error) : std::string();
 }
 
-long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model) {
+long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model,
+               const std::function<bool(int fd)>& finish) {
   struct stat existing {};
   const bool keepMode = model == nullptr && path.Stat(existing) && S_ISREG(existing.st_mode);
   const std::string temp = path.name() + ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
@@ -549,6 +550,7 @@ long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const
     const timespec times[2] = {model->st_atim, model->st_mtim};
     ok = ::futimens(fd, times) == 0;
   }
+  if (ok && finish) ok = finish(fd);
   if (ok && sync) ok = ::fsync(fd) == 0;
   int err = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {

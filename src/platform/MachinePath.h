@@ -162,8 +162,10 @@ class MachineFolder {
 // Writes `bytes` to a new file in the resolved folder and renames it over the last name, so a
 // link or a file with other names there is replaced, never written through. An existing file
 // keeps its mode, or takes mode and times of `model` when given (a copy); `sync` flushes file
-// and folder to disk. Windows error code.
+// and folder to disk. `finish`, when given, runs on the new file's descriptor before it takes
+// the name: a mode or times change that reaches this file and no other (false with errno fails
+// the replacement). Windows error code.
 [[nodiscard]] long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync,
-                             const struct stat* model = nullptr);
+                             const struct stat* model = nullptr, const std::function<bool(int fd)>& finish = {});
 
 }  // namespace platform

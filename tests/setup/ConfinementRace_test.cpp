@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileOps.h"
 #include "platform/WinPath.h"
 #include "setup/core/VqLib.h"
 #include "support/ConfinementTraps.h"
@@ -118,6 +119,60 @@ TEST(ConfinementRace, ShellOpenNeverStartsAProgramThroughASwappedLink) {
   flipper.Run(false);
   EXPECT_TRUE(stage.outside.Untouched(before, stage.machine.root()));
   EXPECT_EQ(vqtest::OpenedOutside(), std::vector<std::string>());
+}
+
+// Every road that changes a file's mode or times (or makes a ".exe" executable), with the
+// machine's file traded in one step for a hard link to an outside file between its checks and its
+// use, changes only files of the machine: the outside file keeps its mode, times and bytes.
+TEST(ConfinementRace, ModesAndTimesNeverReachAHardLinkedOutsideFile) {
+  RaceStage stage;
+  const std::string race = platform::HostPath("C:\\Race");
+  const std::string before = stage.outside.Fingerprint();
+  struct ModeRoad {
+    const char* name;
+    const char* raced;  // the machine name traded with the hard link
+    std::function<void()> run;
+  };
+  const std::vector<ModeRoad> roads = {
+      {"SetReadOnly", "a.exe", [] { (void)platform::SetReadOnly("C:\\Race\\a.exe", true); }},
+      {"ClearReadOnly", "a.exe", [] { (void)platform::SetReadOnly("C:\\Race\\a.exe", false); }},
+      {"SetFileTimes", "a.exe", [] { (void)platform::SetFileTimes("C:\\Race\\a.exe", 1e9, 1e9); }},
+      {"Write", "a.exe", [] { (void)platform::WriteFileBytes("C:\\Race\\a.exe", "x", false); }},
+      {"Append", "a.exe", [] { (void)platform::WriteFileBytes("C:\\Race\\a.exe", "x", true); }},
+      {"CopyOver", "a.exe", [] { (void)platform::CopyFileOver("C:\\Race\\src.dat", "C:\\Race\\a.exe"); }},
+      {"MoveToExe", "a.dat", [] { (void)platform::MoveFileReplace("C:\\Race\\a.dat", "C:\\Race\\a.exe"); }},
+  };
+  for (const ModeRoad& road : roads) {
+    const std::string raced = race + "/" + road.raced;
+    const std::string hard = race + "/.hard";
+    Flipper flipper([&] { (void)::renameat2(AT_FDCWD, raced.c_str(), AT_FDCWD, hard.c_str(), RENAME_EXCHANGE); });
+    fs::remove_all(race);
+    vqtest::WriteFileBytes(race + "/src.dat", "source");
+    for (int i = 0; i < kTries; ++i) {
+      for (const std::string& name : {raced, hard, race + "/a.exe"}) ::unlink(name.c_str());
+      vqtest::WriteFileBytes(raced, "machine");
+      fs::create_hard_link(stage.outside.decoy() + "/victim.txt", hard);
+      flipper.Run(true);
+      road.run();
+      flipper.Run(false);
+    }
+    EXPECT_TRUE(stage.outside.Untouched(before)) << road.name;
+  }
+}
+
+// A move keeps the file: a hard link to an outside file, moved to a ".exe" name, is separated
+// before it is made executable, so the outside file keeps its mode.
+TEST(ConfinementRace, MovingAHardLinkToAnExeNameLeavesTheOutsideFile) {
+  RaceStage stage;
+  const std::string race = platform::HostPath("C:\\Race");
+  const std::string before = stage.outside.Fingerprint();
+  fs::create_directories(race);
+  fs::create_hard_link(stage.outside.decoy() + "/victim.txt", race + "/a.dat");
+  ASSERT_EQ(platform::MoveFileNoReplace("C:\\Race\\a.dat", "C:\\Race\\a.exe"), 0);
+  EXPECT_TRUE(stage.outside.Untouched(before));
+  EXPECT_EQ(vqtest::ReadFileBytes(race + "/a.exe"), "decoy victim\n");
+  EXPECT_NE(fs::status(race + "/a.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_FALSE(fs::exists(race + "/a.dat"));
 }
 
 }  // namespace
