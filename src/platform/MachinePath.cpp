@@ -42,6 +42,7 @@ void CloseFd(int& fd) {
 }
 
 constexpr int kMaxLinks = 40;
+constexpr int kOpenat2Tries = 8;
 
 // Splits `path` at '/' into `parts`, in front of what is there already (a link's target goes
 // before the rest of the path it was met on).
@@ -173,8 +174,16 @@ int OpenBeneath(int base, const std::string& rel, int flags, int mode = 0) {
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) != 0 ? static_cast<unsigned long long>(mode) : 0;
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const int fd = NoEintr([&] { return static_cast<int>(::syscall(SYS_openat2, base, name.c_str(), &how, sizeof how)); });
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    int fd;
+    int tries = 0;
+    // EAGAIN: a rename anywhere on the system met a ".." of the lookup, and the kernel asks for a
+    // retry; on a busy system the walk, which needs none, takes over for this path.
+    do {
+      fd = NoEintr([&] { return static_cast<int>(::syscall(SYS_openat2, base, name.c_str(), &how, sizeof how)); });
+    } while (fd < 0 && errno == EAGAIN && ++tries < kOpenat2Tries);
+    if (fd >= 0) return fd;
+    if (errno == EAGAIN) return NoEintr([&] { return OpenByWalk(base, name, flags, mode); });
+    if (errno != ENOSYS && errno != EPERM) return fd;
     if (errno == EPERM && !Openat2Refused(base)) return fd;
     noOpenat2 = true;
   }
@@ -479,17 +488,23 @@ std::string DescriptorPath(int fd) {
 
 }  // namespace
 
-std::string ResolvedFilePath(std::string_view path, PathUse use, long& error) {
+int OpenResolvedFile(std::string_view path, PathUse use, int flags, long& error) {
   MachinePath resolved;
   error = MachinePath::Resolve(path, use, resolved);
-  if (error != kErrorSuccess) return {};
-  const int fd = resolved.OpenFollowing(O_PATH);
+  if (error != kErrorSuccess) return -1;
+  const int fd = resolved.OpenFollowing(flags);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = fd < 0 && errno != ENOENT ? ErrorFromErrno(errno) : kErrorFileNotFound;
     if (fd >= 0) ::close(fd);
-    return {};
+    return -1;
   }
+  return fd;
+}
+
+std::string ResolvedFilePath(std::string_view path, PathUse use, long& error) {
+  const int fd = OpenResolvedFile(path, use, O_PATH, error);
+  if (fd < 0) return {};
   std::string real = DescriptorPath(fd);
   ::close(fd);
   if (real.empty()) error = kErrorFileNotFound;

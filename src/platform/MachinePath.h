@@ -148,6 +148,11 @@ class MachineFolder {
 // part is a file (kErrorAlreadyExists for the whole path). Windows error code.
 [[nodiscard]] long CreateMachineFolders(std::string_view path);
 
+// The descriptor (opened with `flags` and O_CLOEXEC) of the regular file `path` resolves to,
+// links followed beneath the drive folder: what a program is started from and a library loaded
+// from, so no swap of a name after the check can change the file. -1 with the Windows error in
+// `error`.
+[[nodiscard]] int OpenResolvedFile(std::string_view path, PathUse use, int flags, long& error);
 // The absolute host path of the regular file `path` resolves to, links followed beneath the
 // drive folder (read from the descriptor, not the name): what a program is started from.
 // Empty with the Windows error in `error`.

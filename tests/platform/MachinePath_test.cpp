@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <thread>
 
 #include "platform/Drives.h"
 #include "platform/ExeResources.h"
@@ -378,6 +380,31 @@ TEST_F(MachinePathTest, FifosAndDevicesAreRefusedWithoutBlocking) {
   }
   EXPECT_FALSE(fs::exists(trap_ + "/copy.txt"));
   EXPECT_TRUE(fs::is_fifo(trap_ + "/pipe"));
+}
+
+// A link climbing with ".." still reads while files are renamed elsewhere on the system all the
+// time (the kernel then asks openat2 for a retry).
+TEST_F(MachinePathTest, ClimbingLinksReadWhileOthersRename) {
+  std::atomic<bool> quit{false};
+  const std::string a = decoy_.file("spin.a");
+  const std::string b = decoy_.file("spin.b");
+  vqtest::WriteFileBytes(a, "");
+  std::thread renamer([&] {
+    while (!quit) {
+      (void)::rename(a.c_str(), b.c_str());
+      (void)::rename(b.c_str(), a.c_str());
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes;
+    if (platform::ReadFileBytes("C:\\trap\\up\\trap\\plain.txt", bytes) != 0 || bytes != "plain") ++failed;
+  }
+  quit = true;
+  renamer.join();
+  fs::remove(a);
+  fs::remove(b);
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "platform/FileOps.h"
+#include "platform/MachineRoot.h"
+#include "platform/Services.h"
 #include "platform/WinPath.h"
 #include "setup/core/VqLib.h"
 #include "support/ConfinementTraps.h"
 #include "support/MachineRootFixture.h"
 #include "support/SetupFakeClock.h"
+#include "support/Standins.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -173,6 +177,75 @@ TEST(ConfinementRace, MovingAHardLinkToAnExeNameLeavesTheOutsideFile) {
   EXPECT_EQ(vqtest::ReadFileBytes(race + "/a.exe"), "decoy victim\n");
   EXPECT_NE(fs::status(race + "/a.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_FALSE(fs::exists(race + "/a.dat"));
+}
+
+// The descriptors this process holds that lead into `folder`: what the opener would be handed.
+std::vector<std::string> HeldInside(const std::string& folder) {
+  std::vector<std::string> held;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string target = fs::read_symlink(it->path(), ec).string();
+    if (!ec && target.rfind(folder + "/", 0) == 0) held.push_back(target);
+  }
+  return held;
+}
+
+// The real folder on the way to a program, library or document, traded in one step with a link
+// to an outside folder holding namesakes, while the setup starts, loads or opens from it: every
+// start road gets the machine's file or nothing, never the outside one.
+TEST(ConfinementRace, StartsLoadsAndOpensNeverReachASwappedInFolder) {
+  RaceStage stage;
+  vqtest::RecordShellOpens();
+  const std::string race = platform::HostPath("C:\\Race");
+  const std::string app = race + "/app";
+  const std::string out = race + "/.out";
+  fs::create_directories(app);
+  fs::copy_file("/bin/true", app + "/tool.exe");
+  vqtest::WriteFileBytes(app + "/doc.txt", "machine document\n");
+  (void)vqtest::PlaceComponentStandin("C:\\Race\\app\\comp.dll");
+  fs::copy_file(vqtest::ComponentStandinFile(), stage.outside.decoy() + "/comp.dll");
+  fs::create_symlink(stage.outside.decoy(), out);
+  ASSERT_EQ(platform::CreateService("RaceSvc", "Race", "C:\\Race\\app\\tool.exe"), 0);
+  const std::string pidFiles = platform::MachineRoot() + "/run/services";
+  const std::string before = stage.outside.Fingerprint();
+  // Every open of an outside file (a library loaded, a program read) shows here.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, stage.outside.decoy().c_str(), IN_OPEN), 0);
+
+  struct StartRoad {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<StartRoad> roads = {
+      {"RunCommand", [] { (void)TvqLib::RunCommand("C:\\Race\\app\\tool.exe", false); }},
+      {"RunCommandWait", [] { (void)TvqLib::RunCommandWait("C:\\Race\\app\\tool.exe", false); }},
+      {"StartService",
+       [&] {
+         fs::remove_all(pidFiles);
+         (void)platform::StartService("RaceSvc");
+       }},
+      {"RegisterComponent", [] { (void)TvqLib::RegisterComponent("C:\\Race\\app\\comp.dll"); }},
+      {"ShellOpen", [] { (void)TvqLib::ShellOpen("C:\\Race\\app\\doc.txt", "", false); }},
+  };
+  Flipper flipper([&] { (void)::renameat2(AT_FDCWD, app.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE); });
+  for (const StartRoad& road : roads) {
+    std::vector<std::string> handed;
+    flipper.Run(true);
+    for (int i = 0; i < kTries && handed.empty(); ++i) {
+      road.run();
+      handed = HeldInside(stage.outside.decoy());
+    }
+    flipper.Run(false);
+    EXPECT_EQ(handed, std::vector<std::string>()) << road.name;
+    char events[4096];
+    ssize_t opened = 0;
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) opened += n;
+    EXPECT_EQ(opened, 0) << road.name << " opened an outside file";
+  }
+  ::close(watch);
+  // The recorder only names what was asked for; what the opener got is the held descriptor.
+  EXPECT_TRUE(stage.outside.Untouched(before, stage.machine.root()));
 }
 
 }  // namespace
