@@ -50,6 +50,7 @@ int AddFontResource(const std::string& path) {
   static const bool releaseAtExit = std::atexit([] { FcFini(); }) == 0;
   (void)releaseAtExit;
   if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(host.c_str())) != FcTrue) return 0;
+  MachineStateScope state;
   std::string list;
   (void)ReadFileBytes(ListFile(), list);
   bool listed = false;
@@ -66,6 +67,7 @@ int AddFontResource(const std::string& path) {
 
 std::string SessionFontList() {
   std::lock_guard<std::mutex> hold(g_lock);
+  MachineStateScope state;
   std::string list;
   (void)ReadFileBytes(ListFile(), list);
   return list;

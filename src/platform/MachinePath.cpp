@@ -428,6 +428,13 @@ bool IsHeldAt(int folder, const std::string& name) {
   return held;
 }
 
+long DeleteRecordAt(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  return ::unlinkat(folder, name.c_str(), 0) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
+}
+
 long DeleteEntryAt(int folder, const std::string& name) {
   struct stat st {};
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);

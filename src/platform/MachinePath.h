@@ -46,6 +46,20 @@ void SetPathRefusalLog(std::function<void(const std::string& line)> sink);
 // What the caller will do with a path: only a change is confined.
 enum class PathUse { kRead, kChange };
 
+// The machine's own state (machine.ini, registry.db, run/, the font list: '/'-paths inside the
+// root but outside its drive folders) is reached only while a MachineStateScope lives on the
+// calling thread. Outside one, while confinement is on, such a path is refused
+// (kErrorPathNotFound and a log line) for every use: it can only have come from a configuration,
+// package, registry value, shortcut or batch file. A '/'-path into a drive folder resolves beneath
+// that drive, as its drive path does.
+class MachineStateScope {
+ public:
+  MachineStateScope();
+  ~MachineStateScope();
+  MachineStateScope(const MachineStateScope&) = delete;
+  MachineStateScope& operator=(const MachineStateScope&) = delete;
+};
+
 // kErrorSuccess when `path` may be handed to the kernel for `use` under the current
 // confinement; the Windows error otherwise (see above).
 [[nodiscard]] long CheckMachinePath(std::string_view path, PathUse use);
@@ -135,6 +149,10 @@ class MachineFolder {
 // read-only file is refused (kErrorAccessDenied), a held file too (kErrorSharingViolation); a
 // link is deleted itself. Windows error code.
 [[nodiscard]] long DeleteEntryAt(int folder, const std::string& name);
+// Deletes the entry `name` of the folder descriptor `folder` when it is a regular file (a record
+// of the machine's own state: a pid file, a window registration); a link, folder or anything
+// else there stays (kErrorAccessDenied). Windows error code.
+[[nodiscard]] long DeleteRecordAt(int folder, const std::string& name);
 // True when a FileHold keeps the entry open (no exclusive lock can be had); never follows a link.
 [[nodiscard]] bool IsHeldAt(int folder, const std::string& name);
 

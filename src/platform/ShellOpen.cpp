@@ -100,7 +100,10 @@ bool Record(const std::string& recorder, const std::string& line, std::string& e
 
 bool HandToOpener(const std::string& target, const std::string& shown, const std::string& params, ChildProcess& child,
                   std::string& error) {
-  const std::string recorder = GetPrivateProfileString("Shell", "Recorder", "", MachineRoot() + "/machine.ini");
+  const std::string recorder = [] {
+    MachineStateScope state;
+    return GetPrivateProfileString("Shell", "Recorder", "", MachineRoot() + "/machine.ini");
+  }();
   if (!recorder.empty()) return Record(recorder, shown + "\t" + params + "\n", error);
   const std::string opener = OpenerPath();
   if (opener.empty()) {

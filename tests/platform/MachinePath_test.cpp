@@ -24,8 +24,13 @@
 #include "platform/FileOps.h"
 #include "platform/Fonts.h"
 #include "platform/MachineInfo.h"
+#include "platform/MachineRoot.h"
 #include "platform/MachineTree.h"
 #include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/WinPath.h"
+#include "platform/WindowCaptions.h"
 #include "platform/WinError.h"
 #include "support/MachineRootFixture.h"
 #include "support/TempDir.h"
@@ -186,8 +191,20 @@ TEST_F(MachinePathTest, HostPathsAreRefusedOnlyWhileConfined) {
   EXPECT_EQ(platform::ReadFileBytes(hostFile, bytes), 0);
   EXPECT_EQ(bytes, "host");
   EXPECT_EQ(vqtest::ReadFileBytes(hostFile), "host");
-  // The machine's own state inside the root is written in both modes.
-  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), 0);
+  // The machine's own state inside the root is written by the host layer's own state roads only;
+  // named by anything else (a configuration) it is refused like a host path, and a '/'-path into
+  // a drive folder stays on that drive.
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/machine.ini", "s", false), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/drive_c/../registry.db", "s", false),
+            platform::kErrorPathNotFound);
+  fs::create_symlink("/machine.ini", trap_ + "/state");
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/drive_c/trap/state", "s", false), 0);
+  EXPECT_EQ(vqtest::ReadFileBytes(trap_ + "/state"), "s");
+  {
+    platform::MachineStateScope state;
+    EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), 0);
+  }
 
   platform::SetMachineConfinement(false);
   EXPECT_EQ(platform::CheckMachinePath(hostFile, platform::PathUse::kChange), 0);
@@ -405,6 +422,44 @@ TEST_F(MachinePathTest, ClimbingLinksReadWhileOthersRename) {
   fs::remove(a);
   fs::remove(b);
   EXPECT_EQ(failed, 0);
+}
+
+// Links and hard links planted in the root's own files and folders lead nothing outside: a
+// drive folder linked out before seeding, run/windows holding the decoy's names of live
+// processes, run/services linked out, and registry.db linked to a missing outside name or hard
+// linked to an outside file.
+TEST_F(MachinePathTest, PlantedStateLinksReachNothingOutside) {
+  platform::SetMachineConfinement(true);
+  // A stale registration named after this live process, which the caption lookup would delete.
+  vqtest::WriteFileBytes(decoy_.file(std::to_string(::getpid()) + "-1"), "0\nbusy");
+  before_ = Snapshot(decoy_.path());
+
+  fs::remove_all(machine_.root() + "/run/windows");
+  fs::create_directory_symlink(decoy_.path(), machine_.root() + "/run/windows");
+  EXPECT_FALSE(platform::CloseWindowByCaption("busy"));
+  EXPECT_EQ(platform::RegisterWindowCaption("mine"), 0);
+
+  fs::remove_all(machine_.root() + "/run/services");
+  fs::create_directory_symlink(decoy_.path(), machine_.root() + "/run/services");
+  fs::copy_file("/bin/true", platform::HostPath("C:\\trap\\svc.exe"));
+  ASSERT_EQ(platform::CreateService("Svc", "Svc", "C:\\trap\\svc.exe"), 0);
+  EXPECT_NE(platform::StartService("Svc"), 0);
+  EXPECT_EQ(platform::DeleteService("Svc"), 0);
+
+  // A fresh machine, its drive folder and registry file planted before anything touches it.
+  vqtest::TempDir fresh;
+  fs::create_directory_symlink(decoy_.path(), fresh.file("drive_c"));
+  fs::create_symlink(decoy_.file("new.db"), fresh.file("registry.db"));
+  ::setenv("VQ_MACHINE_ROOT", fresh.path().c_str(), 1);
+  EXPECT_EQ(platform::MachineRoot(), fresh.path());
+  platform::RegKey key;
+  EXPECT_NE(platform::RegKey::Create(platform::RegRoot::CurrentUser, "Software\\Planted", platform::RegView::Default, key), 0);
+  fs::remove(fresh.file("registry.db"));
+  fs::create_hard_link(decoy_.file("hard.txt"), fresh.file("registry.db"));
+  EXPECT_NE(platform::RegKey::Create(platform::RegRoot::CurrentUser, "Software\\Planted", platform::RegView::Default, key), 0);
+  ::setenv("VQ_MACHINE_ROOT", machine_.root().c_str(), 1);
+  EXPECT_FALSE(fs::exists(decoy_.file("new.db")));
+  EXPECT_FALSE(fs::exists(decoy_.file("Windows")));
 }
 
 }  // namespace

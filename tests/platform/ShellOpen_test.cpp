@@ -55,6 +55,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
   vqtest::WriteFileBytes(docs + "/app.desktop", "[Desktop Entry]\nExec=/bin/true\n");
   vqtest::WriteFileBytes(docs + "/Tool.lnk", "[Desktop Entry]\nExec=/bin/true\n");
   fs::create_symlink(host.file("doc.txt"), docs + "/out.txt");
+  fs::create_symlink("app.desktop", docs + "/entry.txt");  // a document by name, a desktop entry in fact
   HostNamesakes namesakes({"touch", "touch.exe", "notes.bat"});
   struct Case {
     std::string target;
@@ -72,6 +73,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
       {host.file("doc.txt"), false},
       {"C:\\Docs\\app.desktop", false},
       {"C:\\Docs\\Tool.lnk", false},
+      {"C:\\Docs\\entry.txt", false},
       {"C:\\Docs\\out.txt", false},
       {"C:\\Docs\\missing.txt", false},
       {"touch", false},

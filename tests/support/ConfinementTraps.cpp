@@ -273,6 +273,7 @@ void LinkInPlaceOf(const std::string& windowsPath, const std::string& hostTarget
 }
 
 void RecordShellOpens() {
+  platform::MachineStateScope state;  // the test stands for the host, which owns the machine's state
   ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened.txt",
                                                   platform::MachineRoot() + "/machine.ini"));
 }
