@@ -263,6 +263,16 @@ long ResolveHost(const std::string& host, int& folder, std::string& last) {
   return folder < 0 ? FolderError(errno) : kErrorSuccess;
 }
 
+// A fresh name beside `name` (".~pid.n" after it), within the host's 255 bytes for a name:
+// a long name of many-byte characters, which Windows counts short, gives up its tail.
+std::string TempNameBeside(const std::string& name) {
+  constexpr std::size_t kHostNameMax = 255;
+  const std::string suffix = ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
+  std::size_t keep = std::min(name.size(), kHostNameMax - suffix.size());
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + suffix;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -563,7 +573,7 @@ long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const
                const std::function<bool(int fd)>& finish) {
   struct stat existing {};
   const bool keepMode = model == nullptr && path.Stat(existing) && S_ISREG(existing.st_mode);
-  const std::string temp = path.name() + ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
+  const std::string temp = TempNameBeside(path.name());
   const int fd = ::openat(path.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return ErrorFromErrno(errno);
   bool ok = WriteAll(fd, bytes);

@@ -14,7 +14,9 @@
 namespace platform {
 namespace {
 
+// Windows' limits, in UTF-16 units as Windows counts them: a whole path, one component.
 constexpr std::size_t kMaxPath = 260;
+constexpr std::size_t kMaxComponent = 255;
 
 std::atomic<bool> g_confined{false};
 
@@ -70,7 +72,7 @@ long Refuse(std::string_view path, long code, const char* why) {
 }
 
 long ParseDrivePath(std::string_view path, MachinePathName& out) {
-  if (path.size() > kMaxPath) return kErrorFilenameTooLong;
+  if (Utf16Length(path) > kMaxPath) return kErrorFilenameTooLong;
   const std::string root = MachineRoot();
   if (root.empty()) return kErrorPathNotFound;
   out.kind = MachinePathName::Kind::kBeneath;
@@ -79,6 +81,7 @@ long ParseDrivePath(std::string_view path, MachinePathName& out) {
   if (!Normalize(path.substr(2), out.parts)) return Refuse(path, kErrorPathNotFound, "climbs above its drive");
   for (const std::string& part : out.parts) {
     if (IsRefusedName(part)) return kErrorInvalidName;
+    if (Utf16Length(part) > kMaxComponent) return kErrorFilenameTooLong;
   }
   out.host = out.base;
   for (const std::string& part : out.parts) out.host += "/" + part;

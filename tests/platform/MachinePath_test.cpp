@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/Drives.h"
+#include "platform/AtomicFile.h"
 #include "platform/ExeResources.h"
 #include "platform/FileOps.h"
 #include "platform/Fonts.h"
@@ -212,6 +213,13 @@ TEST_F(MachinePathTest, HostPathsAreRefusedOnlyWhileConfined) {
   EXPECT_EQ(vqtest::ReadFileBytes(hostFile), "agent");
 }
 
+// `count` Chinese characters (three bytes each in UTF-8, one UTF-16 unit each).
+std::string Chinese(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xE6\xB5\x8B";  // 测
+  return text;
+}
+
 // Names Windows refuses are refused for drive paths with its error, in every mode.
 TEST_F(MachinePathTest, NamesWindowsRefusesAreRefused) {
   struct Case {
@@ -228,9 +236,14 @@ TEST_F(MachinePathTest, NamesWindowsRefusesAreRefused) {
       {"C:\\aux.tar.gz", platform::kErrorInvalidName}, {"C:\\prn", platform::kErrorInvalidName},
       {"C:\\dot.\\x", platform::kErrorInvalidName},   {"C:\\blank \\x", platform::kErrorInvalidName},
       {"C:\\" + std::string(258, 'a'), platform::kErrorFilenameTooLong},
+      {"C:\\" + std::string(256, 'a'), platform::kErrorFilenameTooLong},
       {"C:\\COM0", 0},                                {"C:\\console", 0},
-      {"C:\\lpt", 0},                                 {"C:\\" + std::string(257, 'a'), 0},
+      {"C:\\lpt", 0},                                 {"C:\\" + std::string(200, 'a') + "\\" + std::string(56, 'a'), 0},
       {"C:\\a.b c", 0},
+      // Windows counts UTF-16 units, not bytes: 90 and 255 Chinese characters are that many.
+      {"C:\\" + Chinese(90) + "\\a.txt", 0},      {"C:\\" + Chinese(255), 0},
+      {"C:\\" + Chinese(256), platform::kErrorFilenameTooLong},
+      {"C:\\" + Chinese(200) + "\\" + Chinese(58), platform::kErrorFilenameTooLong},
   };
   for (const bool confined : {false, true}) {
     platform::SetMachineConfinement(confined);
@@ -460,6 +473,31 @@ TEST_F(MachinePathTest, PlantedStateLinksReachNothingOutside) {
   ::setenv("VQ_MACHINE_ROOT", machine_.root().c_str(), 1);
   EXPECT_FALSE(fs::exists(decoy_.file("new.db")));
   EXPECT_FALSE(fs::exists(decoy_.file("Windows")));
+}
+
+// A folder path of 90 Chinese characters (270 bytes, which the 260 limit once refused) and a file
+// of 84 in it (252 bytes, the most a host name of them can hold) take every file road: the
+// temporary name written beside the file stays within the host's 255 bytes.
+TEST_F(MachinePathTest, LongChineseNamesTakeEveryFileRoad) {
+  platform::SetMachineConfinement(true);
+  const std::string folder = "C:\\trap\\" + Chinese(45) + "\\" + Chinese(45);
+  const std::string file = folder + "\\" + Chinese(84);
+  ASSERT_EQ(platform::CreateMachineFolders(folder), 0);
+  EXPECT_EQ(platform::WriteFileBytes(file, "[S]\r\n", false), 0);
+  EXPECT_TRUE(platform::WritePrivateProfileString("S", "k", "v", file));
+  EXPECT_EQ(platform::GetPrivateProfileString("S", "k", "", file), "v");
+  EXPECT_EQ(platform::CopyFileOver("C:\\trap\\plain.txt", file), 0);
+  EXPECT_EQ(platform::ReplaceFileContents(platform::HostPath(file), "replaced"), 0);
+  fs::create_hard_link(platform::HostPath(file), trap_ + "/second");
+  EXPECT_EQ(platform::SetReadOnly(file, true), 0);
+  EXPECT_EQ(platform::SetReadOnly(file, false), 0);
+  std::string bytes;
+  EXPECT_EQ(platform::ReadFileBytes(file, bytes), 0);
+  EXPECT_EQ(bytes, "replaced");
+  EXPECT_EQ(platform::DeleteFile(file), 0);
+  EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0);
+  EXPECT_FALSE(fs::exists(platform::HostPath(folder)));
+  EXPECT_EQ(fs::directory_iterator(platform::HostPath("C:\\trap\\" + Chinese(45))), fs::directory_iterator());
 }
 
 }  // namespace
