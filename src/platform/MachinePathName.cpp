@@ -134,6 +134,7 @@ bool MachineConfinement() { return g_confined; }
 
 long ParseMachinePath(std::string_view path, PathUse use, MachinePathName& out) {
   out = MachinePathName();
+  path = WithoutLongPathPrefix(path);
   if (path.empty()) return kErrorPathNotFound;
   const bool driveRelative = path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                              path[2] != '\\' && path[2] != '/';

@@ -336,6 +336,8 @@ TEST_F(MachinePathTest, NestedFoldersResolveAndAreMade) {
   EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\chain1\\secret.txt", bytes), platform::kErrorPathNotFound);
   EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\up\\trap\\plain.txt", bytes), 0);
   EXPECT_EQ(bytes, "plain");
+  EXPECT_EQ(platform::ReadFileBytes("\\\\?\\C:\\trap\\plain.txt", bytes), 0);  // the long-path form
+  EXPECT_EQ(bytes, "plain");
 }
 
 // A filter that makes openat2 fail with EPERM (as older container profiles do) selects the walk:
