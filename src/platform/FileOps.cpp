@@ -154,14 +154,6 @@ long ErrorFromErrno(int err) {
   }
 }
 
-int OpenCloexec(const std::string& hostPath, int flags, int mode) {
-  int fd;
-  do {
-    fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 FileHold::FileHold(const std::string& path) {
   MachinePath at;
   if (MachinePath::Resolve(path, PathUse::kRead, at) != kErrorSuccess) return;

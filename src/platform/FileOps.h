@@ -70,7 +70,4 @@ class FileHold {
 [[nodiscard]] long ReadFileBytes(const std::string& path, std::string& out);
 [[nodiscard]] long WriteFileBytes(const std::string& path, std::string_view bytes, bool append);
 
-// open(2) with O_CLOEXEC always added; -1 with errno on failure.
-[[nodiscard]] int OpenCloexec(const std::string& hostPath, int flags, int mode = 0666);
-
 }  // namespace platform
