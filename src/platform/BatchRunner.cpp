@@ -64,13 +64,17 @@ bool Covers(const std::string& folder, const std::string& guarded) {
                                guarded[folder.size()] == '/');
 }
 
-// A folder, as opened, that rd may empty: inside a drive of the machine, and no protected folder.
+// A folder, as opened, that rd may empty: inside a drive of the machine, neither a drive root nor
+// anything in C:\Windows, and holding no protected folder (the seeded folders, the users' and
+// the shared program folders) nor being one.
 bool MayRemoveFolder(const std::string& host) {
   const auto win = WindowsPathOf(host);
   if (!win || win->size() <= 3) return false;  // outside the drives, or a drive root
+  if (Covers(Canonical(HostPath(WindowsFolder())), host)) return false;
   std::vector<std::string> guarded = {Canonical(MachineRoot())};
-  for (const char* p : {"C:\\Windows", "C:\\Program Files", "C:\\Program Files (x86)", "C:\\ProgramData"})
+  for (const char* p : {"C:\\Users", "C:\\ProgramData\\Microsoft", "C:\\Program Files\\Common Files"})
     guarded.push_back(Canonical(HostPath(p)));
+  for (const KnownFolder& f : KnownFolders()) guarded.push_back(Canonical(HostPath(f.windowsPath)));
   for (const std::string& g : guarded) {
     if (Covers(host, g)) return false;
   }

@@ -34,6 +34,7 @@ bool DriveExists(char letter) {
 bool DriveFreeBytes(char letter, std::uint64_t& freeBytes) {
   if (!DriveExists(letter)) return false;
   const std::string key(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+  MachineStateScope state;
   const std::string figure = GetPrivateProfileString("Drives", key, "", MachineRoot() + "/machine.ini");
   if (!figure.empty()) {
     char* end = nullptr;

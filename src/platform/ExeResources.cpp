@@ -11,6 +11,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileOps.h"
+#include "platform/MachinePath.h"
 #include "platform/TextCodec.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -75,9 +76,12 @@ ResourceFile::~ResourceFile() {
 
 std::shared_ptr<const ResourceFile> ResourceFile::Open(const std::string& path, std::string& error) {
   std::shared_ptr<ResourceFile> file(new ResourceFile());
-  file->fd_ = OpenCloexec(HostPath(path), O_RDONLY);
-  if (file->fd_ < 0) {
-    error = std::strerror(errno);
+  // Through the gate, so a FIFO or device put in the program's place is refused, never waited on.
+  MachinePath at;
+  long rc = MachinePath::Resolve(path, PathUse::kRead, at);
+  if (rc == kErrorSuccess && (file->fd_ = at.OpenFollowing(O_RDONLY)) < 0) rc = ErrorFromErrno(errno);
+  if (rc != kErrorSuccess) {
+    error = SystemErrorText(rc);
     return nullptr;
   }
   if (!file->Load(error)) return nullptr;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 
 #include "platform/MachinePath.h"
 #include "platform/TextCodec.h"
@@ -17,12 +18,6 @@ namespace {
 
 bool IsExeName(const std::string& name) {
   return name.size() >= 4 && SameText(std::string_view(name).substr(name.size() - 4), ".exe");
-}
-
-void MarkExecutableIfExe(const MachinePath& at) {
-  struct stat st {};
-  if (IsExeName(at.name()) && at.Stat(st) && S_ISREG(st.st_mode))
-    (void)::fchmodat(at.folder(), at.name().c_str(), (st.st_mode & 07777) | 0111, at.confined() ? AT_SYMLINK_NOFOLLOW : 0);
 }
 
 bool IsReadOnlyEntry(const MachinePath& at) {
@@ -51,24 +46,63 @@ long WriteAllTo(int fd, std::string_view bytes) {
   return kErrorSuccess;
 }
 
-// A file that is a link, or has other names (maybe a host file's), is never changed in place:
-// a new file with its contents takes its name first. A link cannot be changed (its target could
-// lie anywhere).
-long SeparateEntry(const MachinePath& at) {
-  struct stat st {};
-  if (!at.Stat(st) || !at.confined()) return kErrorSuccess;
-  if (S_ISLNK(st.st_mode)) return kErrorAccessDenied;
-  if (!S_ISREG(st.st_mode) || st.st_nlink <= 1) return kErrorSuccess;
-  const int fd = at.Open(O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return ErrorFromErrno(errno);
+// The descriptor's own file as a path the kernel resolves to that file, never to the name it
+// was opened at: the form chmod and utimensat take for an O_PATH descriptor.
+std::string DescriptorFile(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A mode or times change on one file, through its descriptor; false with errno.
+using EntryChange = std::function<bool(int fd, const struct stat& st)>;
+
+bool AddExecuteBits(int fd, const struct stat& st) {
+  return ::fchmodat(AT_FDCWD, DescriptorFile(fd).c_str(), (st.st_mode & 07777) | 0111, 0) == 0;
+}
+
+// A ".exe" is made executable on the descriptor of the file it is, when it is a regular file.
+EntryChange ExecutableIfExe(const std::string& name) {
+  if (!IsExeName(name)) return {};
+  return [](int fd, const struct stat& st) { return !S_ISREG(st.st_mode) || AddExecuteBits(fd, st); };
+}
+
+// `change` as ReplaceAt's last step on the new file; empty for none.
+std::function<bool(int fd)> OnNewFile(const EntryChange& change) {
+  if (!change) return {};
+  return [change](int out) {
+    struct stat now {};
+    return ::fstat(out, &now) == 0 && change(out, now);
+  };
+}
+
+// The file `fd` (with its other names, maybe a host file's) keeps its inode untouched: a new
+// file with its bytes, mode and times takes the name at `at`, and `change` reaches that one only.
+long SeparateAndChange(const MachinePath& at, int fd, const struct stat& st, const EntryChange& change) {
+  const int in = ::open(DescriptorFile(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return ErrorFromErrno(errno);
   std::string bytes;
-  long rc = ReadAll(fd, bytes);
+  long rc = ReadAll(in, bytes);
+  ::close(in);
+  if (rc != kErrorSuccess) return rc;
+  return ReplaceAt(at, bytes, false, &st, 0666, OnNewFile(change));
+}
+
+// Applies `change` to the entry at `at` through one descriptor opened once: a link there is
+// refused (its target could lie anywhere), and a regular file with other names is separated
+// first, so the change never reaches a file outside the machine.
+long ChangeEntry(const MachinePath& at, const EntryChange& change) {
+  const int fd = at.Open(O_PATH);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct stat st {};
+  long rc = ::fstat(fd, &st) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
+  if (rc == kErrorSuccess && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) rc = kErrorAccessDenied;
+  if (rc == kErrorSuccess && at.confined() && S_ISREG(st.st_mode) && st.st_nlink > 1)
+    rc = SeparateAndChange(at, fd, st, change);
+  else if (rc == kErrorSuccess && !change(fd, st))
+    rc = ErrorFromErrno(errno);
   ::close(fd);
-  if (rc == kErrorSuccess) rc = ReplaceAt(at, bytes, false, &st);
   return rc;
 }
 
-// MoveFile, or MoveFileEx with MOVEFILE_REPLACE_EXISTING when `replace`.
+// MoveFile, or MoveFileEx with MOVEFILE_REPLACE_EXISTING when `replace`. A move keeps the file,
+// so one with other names is separated before a ".exe" name makes it executable.
 long MoveFileAs(const std::string& source, const std::string& target, bool replace) {
   MachinePath from;
   MachinePath to;
@@ -78,10 +112,25 @@ long MoveFileAs(const std::string& source, const std::string& target, bool repla
   if (const long rc = MachinePath::Resolve(target, PathUse::kChange, to); rc != kErrorSuccess) return rc;
   if (IsHeldAt(from.folder(), from.name()) || (replace && IsHeldAt(to.folder(), to.name()))) return kErrorSharingViolation;
   if (replace && IsReadOnlyEntry(to)) return kErrorAccessDenied;
+  const EntryChange executable = ExecutableIfExe(to.name());
+  int fd = -1;
+  if (executable) {
+    fd = from.Open(O_PATH);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && from.confined() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+      const long rc = SeparateAndChange(from, fd, st, executable);
+      ::close(fd);
+      fd = -1;
+      if (rc != kErrorSuccess) return rc;
+    }
+  }
+  long rc = kErrorSuccess;
   if (::renameat2(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(), replace ? 0 : RENAME_NOREPLACE) != 0)
-    return ErrorFromErrno(errno);
-  MarkExecutableIfExe(to);
-  return kErrorSuccess;
+    rc = ErrorFromErrno(errno);
+  // The file the descriptor holds, whatever name it has now: a swap of the names during the move
+  // cannot aim the change at another file.
+  if (rc == kErrorSuccess && fd >= 0 && ::fstat(fd, &st) == 0) (void)executable(fd, st);
+  if (fd >= 0) ::close(fd);
+  return rc;
 }
 
 }  // namespace
@@ -159,12 +208,10 @@ bool GetReadOnly(const std::string& path) {
 long SetReadOnly(const std::string& path, bool readOnly) {
   MachinePath at;
   if (const long rc = MachinePath::Resolve(path, PathUse::kChange, at); rc != kErrorSuccess) return rc;
-  if (const long rc = SeparateEntry(at); rc != kErrorSuccess) return rc;
-  struct stat st {};
-  if (!at.Stat(st)) return ErrorFromErrno(errno);
-  const mode_t mode = readOnly ? (st.st_mode & 07777 & ~static_cast<mode_t>(0222)) : ((st.st_mode & 07777) | S_IWUSR);
-  const int flags = at.confined() ? AT_SYMLINK_NOFOLLOW : 0;
-  return ::fchmodat(at.folder(), at.name().c_str(), mode, flags) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
+  return ChangeEntry(at, [readOnly](int fd, const struct stat& st) {
+    const mode_t mode = readOnly ? (st.st_mode & 07777 & ~static_cast<mode_t>(0222)) : ((st.st_mode & 07777) | S_IWUSR);
+    return ::fchmodat(AT_FDCWD, DescriptorFile(fd).c_str(), mode, 0) == 0;
+  });
 }
 
 long GetFileTimes(const std::string& path, double& accessTime, double& writeTime) {
@@ -187,10 +234,10 @@ long SetFileTimes(const std::string& path, double accessTime, double writeTime) 
   };
   MachinePath at;
   if (const long rc = MachinePath::Resolve(path, PathUse::kChange, at); rc != kErrorSuccess) return rc;
-  if (const long rc = SeparateEntry(at); rc != kErrorSuccess) return rc;
   const timespec times[2] = {toSpec(accessTime), toSpec(writeTime)};
-  const int flags = at.confined() ? AT_SYMLINK_NOFOLLOW : 0;
-  return ::utimensat(at.folder(), at.name().c_str(), times, flags) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
+  return ChangeEntry(at, [&times](int fd, const struct stat&) {
+    return ::utimensat(AT_FDCWD, DescriptorFile(fd).c_str(), times, 0) == 0;
+  });
 }
 
 long CopyFileOver(const std::string& source, const std::string& target) {
@@ -207,8 +254,7 @@ long CopyFileOver(const std::string& source, const std::string& target) {
   long rc = ::fstat(in, &st) == 0 ? ReadAll(in, bytes) : ErrorFromErrno(errno);
   ::close(in);
   // A copy keeps the source's permission bits and write time, as CopyFile does.
-  if (rc == kErrorSuccess) rc = ReplaceAt(to, bytes, false, &st);
-  if (rc == kErrorSuccess) MarkExecutableIfExe(to);
+  if (rc == kErrorSuccess) rc = ReplaceAt(to, bytes, false, &st, 0666, OnNewFile(ExecutableIfExe(to.name())));
   return rc;
 }
 
@@ -243,10 +289,14 @@ long WriteFileBytes(const std::string& path, std::string_view bytes, bool append
   if (IsReadOnlyEntry(at)) return kErrorAccessDenied;
   if (IsHeldAt(at.folder(), at.name())) return kErrorSharingViolation;
   struct stat st {};
-  const int fd = at.Open(O_WRONLY | O_CREAT | O_NONBLOCK | (append ? O_APPEND : 0), 0666);
+  const int fd = at.Open(O_WRONLY | O_CREAT | (append ? O_APPEND : 0), 0666);
   long rc = kErrorSuccess;
   if (fd < 0 && errno != ELOOP) return ErrorFromErrno(errno);
-  if (fd < 0 || (at.confined() && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)) {
+  if (fd >= 0 && ::fstat(fd, &st) != 0) rc = ErrorFromErrno(errno);
+  const EntryChange executable = ExecutableIfExe(at.name());
+  if (rc != kErrorSuccess) {
+    ::close(fd);
+  } else if (fd < 0 || (at.confined() && st.st_nlink > 1)) {
     // A link, or a file with other names: a new file takes the name, with the old bytes first
     // when appending to a file.
     std::string whole;
@@ -257,13 +307,13 @@ long WriteFileBytes(const std::string& path, std::string_view bytes, bool append
     }
     if (fd >= 0) ::close(fd);
     whole += bytes;
-    if (rc == kErrorSuccess) rc = ReplaceAt(at, whole, false);
+    if (rc == kErrorSuccess) rc = ReplaceAt(at, whole, false, nullptr, 0666, OnNewFile(executable));
   } else {
     if (!append && ::ftruncate(fd, 0) != 0) rc = ErrorFromErrno(errno);
     if (rc == kErrorSuccess) rc = WriteAllTo(fd, bytes);
+    if (rc == kErrorSuccess && executable && !executable(fd, st)) rc = ErrorFromErrno(errno);
     if (::close(fd) != 0 && rc == kErrorSuccess) rc = ErrorFromErrno(errno);
   }
-  if (rc == kErrorSuccess) MarkExecutableIfExe(at);
   return rc;
 }
 

@@ -11,7 +11,8 @@
 // - every path goes through the gate (platform/MachinePath.h): a Windows path never leads out
 //   of its drive, a link there is deleted or replaced itself, never written through, and a
 //   file with a second name is replaced by a new file before it is written, or has its mode or
-//   times changed; the confined setup program changes no host path.
+//   times changed (a move to a ".exe" name too); modes and times act on a descriptor opened once,
+//   never on the name again; the confined setup program changes no host path.
 // Results are Windows error codes (platform/WinError.h). Thread-safe.
 #include <string>
 #include <string_view>

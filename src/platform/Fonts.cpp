@@ -1,12 +1,16 @@
 #include "platform/Fonts.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/FileOps.h"
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
+#include "platform/WinError.h"
 #include "platform/TextCodec.h"
 #include "platform/WinPath.h"
 
@@ -32,13 +36,21 @@ int FaceCount(const std::string& host) {
 
 int AddFontResource(const std::string& path) {
   const std::string host = HostPath(path);
-  const int faces = FaceCount(host);
+  // The faces are counted from the file the gate opened: a FIFO or device there is refused
+  // before fontconfig could wait on it.
+  MachinePath at;
+  if (MachinePath::Resolve(path, PathUse::kRead, at) != kErrorSuccess) return 0;
+  const int fd = at.OpenFollowing(O_RDONLY);
+  if (fd < 0) return 0;
+  const int faces = FaceCount("/proc/self/fd/" + std::to_string(fd));
+  ::close(fd);
   if (faces <= 0) return 0;
   std::lock_guard<std::mutex> hold(g_lock);
   // The fonts stay registered for the life of the process; fontconfig lets them go at its end.
   static const bool releaseAtExit = std::atexit([] { FcFini(); }) == 0;
   (void)releaseAtExit;
   if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(host.c_str())) != FcTrue) return 0;
+  MachineStateScope state;
   std::string list;
   (void)ReadFileBytes(ListFile(), list);
   bool listed = false;
@@ -55,6 +67,7 @@ int AddFontResource(const std::string& path) {
 
 std::string SessionFontList() {
   std::lock_guard<std::mutex> hold(g_lock);
+  MachineStateScope state;
   std::string list;
   (void)ReadFileBytes(ListFile(), list);
   return list;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
 #include "platform/Profile.h"
 
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 
 std::string Setting(const char* key, const char* def) {
+  MachineStateScope state;
   return GetPrivateProfileString("Machine", key, def, MachineRoot() + "/machine.ini");
 }
 

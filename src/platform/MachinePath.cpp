@@ -7,12 +7,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/FileOps.h"
 #include "platform/MachinePathName.h"
@@ -38,40 +41,150 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// A walk that refuses every link, for kernels without openat2.
-int OpenByWalk(int base, const std::string& rel, int flags, int mode) {
-  int cur = ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+constexpr int kMaxLinks = 40;
+constexpr int kOpenat2Tries = 8;
+
+// Splits `path` at '/' into `parts`, in front of what is there already (a link's target goes
+// before the rest of the path it was met on).
+void PushFront(std::vector<std::string>& parts, const std::string& path) {
+  std::vector<std::string> front;
   std::size_t start = 0;
-  while (cur >= 0) {
-    const auto slash = rel.find('/', start);
-    if (slash == std::string::npos) break;
-    const int next = ::openat(cur, rel.substr(start, slash - start).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(cur);
-    errno = err;
-    cur = next;
+  while (start <= path.size()) {
+    const auto slash = std::min(path.find('/', start), path.size());
+    if (slash > start) front.push_back(path.substr(start, slash - start));
     start = slash + 1;
   }
-  if (cur < 0) return -1;
-  const int fd = ::openat(cur, rel.c_str() + start, flags | O_NOFOLLOW | O_CLOEXEC, mode);
-  const int err = errno;
-  ::close(cur);
-  errno = err;
+  parts.insert(parts.begin(), front.begin(), front.end());
+}
+
+std::string LinkTarget(int fd) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlinkat(fd, "", buf, sizeof buf);
+  return n > 0 && n < static_cast<ssize_t>(sizeof buf) ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// What openat2(RESOLVE_IN_ROOT) does, for kernels without it: one component at a time with
+// O_NOFOLLOW; a link met on the way is read from its own descriptor and its target walked on
+// from `base` (absolute) or from where it stands, ".." never climbing above `base`.
+int OpenByWalk(int base, const std::string& rel, int flags, int mode) {
+  std::vector<int> stack{::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  const auto closeAll = [&stack] {
+    const int err = errno;
+    for (int& fd : stack) CloseFd(fd);
+    errno = err;
+  };
+  if (stack.back() < 0) return -1;
+  std::vector<std::string> parts;
+  PushFront(parts, rel);
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.erase(parts.begin());
+    if (part == ".") continue;
+    if (part == "..") {
+      if (stack.size() > 1) {
+        CloseFd(stack.back());
+        stack.pop_back();
+      }
+      continue;
+    }
+    const bool last = parts.empty();
+    int fd = ::openat(stack.back(), part.c_str(), (last ? flags : O_PATH) | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && last && (errno == ELOOP || errno == ENOTDIR)) {
+      // Perhaps a link, which O_NOFOLLOW refused: look at the entry itself.
+      const int err = errno;
+      fd = ::openat(stack.back(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st {};
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode))) CloseFd(fd);
+      if (fd < 0) errno = err;
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      if (fd >= 0) ::close(fd);
+      closeAll();
+      return -1;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (last) {
+        closeAll();
+        return fd;
+      }
+      if (!S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = ENOTDIR;
+        closeAll();
+        return -1;
+      }
+      stack.push_back(fd);
+      continue;
+    }
+    const std::string target = LinkTarget(fd);
+    ::close(fd);
+    if (target.empty() || ++links > kMaxLinks) {
+      closeAll();
+      errno = ELOOP;
+      return -1;
+    }
+    if (target.front() == '/') {
+      while (stack.size() > 1) {
+        CloseFd(stack.back());
+        stack.pop_back();
+      }
+    }
+    PushFront(parts, target);
+  }
+  // Nothing named (only ".", ".." or a link to the base): the folder reached itself.
+  const int fd = ::openat(stack.back(), ".", flags | O_CLOEXEC, mode);
+  closeAll();
   return fd;
 }
 
+// True when openat2 is refused as such (a filter), not for this file: even the base itself
+// cannot be had with it.
+bool Openat2Refused(int base) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, base, ".", &how, sizeof how));
+  if (fd >= 0) {
+    ::close(fd);
+    errno = EPERM;
+    return false;
+  }
+  const bool refused = errno == EPERM || errno == ENOSYS;
+  errno = EPERM;
+  return refused;
+}
+
+bool ForcedWalk() {
+  static const bool forced = [] {
+    const char* env = std::getenv("VQ_MACHINE_PATH_WALK");
+    return env != nullptr && std::string_view(env) == "1";
+  }();
+  return forced;
+}
+
 // Opens `rel` (components joined by '/', empty for `base` itself) beneath `base`: links are
-// followed but never out of it, and ".." stops at it.
+// followed but never out of it, and ".." stops at it. openat2 failing with ENOSYS (an old
+// kernel) or EPERM (a container filter) selects the walk for good.
 int OpenBeneath(int base, const std::string& rel, int flags, int mode = 0) {
-  static std::atomic<bool> noOpenat2{false};
+  static std::atomic<bool> noOpenat2{ForcedWalk()};
   const std::string name = rel.empty() ? std::string(".") : rel;
   if (!noOpenat2) {
     open_how how{};
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) != 0 ? static_cast<unsigned long long>(mode) : 0;
     how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const int fd = NoEintr([&] { return static_cast<int>(::syscall(SYS_openat2, base, name.c_str(), &how, sizeof how)); });
-    if (fd >= 0 || errno != ENOSYS) return fd;
+    int fd;
+    int tries = 0;
+    // EAGAIN: a rename anywhere on the system met a ".." of the lookup, and the kernel asks for a
+    // retry; on a busy system the walk, which needs none, takes over for this path.
+    do {
+      fd = NoEintr([&] { return static_cast<int>(::syscall(SYS_openat2, base, name.c_str(), &how, sizeof how)); });
+    } while (fd < 0 && errno == EAGAIN && ++tries < kOpenat2Tries);
+    if (fd >= 0) return fd;
+    if (errno == EAGAIN) return NoEintr([&] { return OpenByWalk(base, name, flags, mode); });
+    if (errno != ENOSYS && errno != EPERM) return fd;
+    if (errno == EPERM && !Openat2Refused(base)) return fd;
     noOpenat2 = true;
   }
   return NoEintr([&] { return OpenByWalk(base, name, flags, mode); });
@@ -150,6 +263,16 @@ long ResolveHost(const std::string& host, int& folder, std::string& last) {
   return folder < 0 ? FolderError(errno) : kErrorSuccess;
 }
 
+// A fresh name beside `name` (".~pid.n" after it), within the host's 255 bytes for a name:
+// a long name of many-byte characters, which Windows counts short, gives up its tail.
+std::string TempNameBeside(const std::string& name) {
+  constexpr std::size_t kHostNameMax = 255;
+  const std::string suffix = ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
+  std::size_t keep = std::min(name.size(), kHostNameMax - suffix.size());
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + suffix;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -161,6 +284,24 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// A FIFO, socket or device would block or act when used: only a regular file or a folder is
+// handed on (with EACCES otherwise), opened without blocking and set back to the caller's mode.
+int OnlyFileOrFolder(int fd, int flags) {
+  if (fd < 0) {
+    if (errno == ENXIO) errno = EACCES;  // a FIFO without reader, a socket
+    return -1;
+  }
+  if ((flags & O_PATH) != 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace
@@ -213,13 +354,13 @@ bool MachinePath::Stat(struct stat& st) const {
 }
 
 int MachinePath::Open(int flags, int mode) const {
-  const int extra = O_CLOEXEC | (confined_ ? O_NOFOLLOW : 0);
-  return NoEintr([&] { return ::openat(folder_, name_.c_str(), flags | extra, mode); });
+  const int extra = O_CLOEXEC | (confined_ ? O_NOFOLLOW : 0) | ((flags & O_PATH) != 0 ? 0 : O_NONBLOCK);
+  return OnlyFileOrFolder(NoEintr([&] { return ::openat(folder_, name_.c_str(), flags | extra, mode); }), flags);
 }
 
 int MachinePath::OpenFollowing(int flags) const {
   if (!confined_) return Open(flags);
-  return OpenBeneath(base_, rel_, flags);
+  return OnlyFileOrFolder(OpenBeneath(base_, rel_, flags | ((flags & O_PATH) != 0 ? 0 : O_NONBLOCK)), flags);
 }
 
 MachineFolder::~MachineFolder() { CloseFd(fd_); }
@@ -297,6 +438,13 @@ bool IsHeldAt(int folder, const std::string& name) {
   return held;
 }
 
+long DeleteRecordAt(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  return ::unlinkat(folder, name.c_str(), 0) == 0 ? kErrorSuccess : ErrorFromErrno(errno);
+}
+
 long DeleteEntryAt(int folder, const std::string& name) {
   struct stat st {};
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ErrorFromErrno(errno);
@@ -357,17 +505,23 @@ std::string DescriptorPath(int fd) {
 
 }  // namespace
 
-std::string ResolvedFilePath(std::string_view path, PathUse use, long& error) {
+int OpenResolvedFile(std::string_view path, PathUse use, int flags, long& error) {
   MachinePath resolved;
   error = MachinePath::Resolve(path, use, resolved);
-  if (error != kErrorSuccess) return {};
-  const int fd = resolved.OpenFollowing(O_PATH);
+  if (error != kErrorSuccess) return -1;
+  const int fd = resolved.OpenFollowing(flags);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = fd < 0 && errno != ENOENT ? ErrorFromErrno(errno) : kErrorFileNotFound;
     if (fd >= 0) ::close(fd);
-    return {};
+    return -1;
   }
+  return fd;
+}
+
+std::string ResolvedFilePath(std::string_view path, PathUse use, long& error) {
+  const int fd = OpenResolvedFile(path, use, O_PATH, error);
+  if (fd < 0) return {};
   std::string real = DescriptorPath(fd);
   ::close(fd);
   if (real.empty()) error = kErrorFileNotFound;
@@ -415,11 +569,12 @@ std::string RealFilePath(std::string_view path, PathUse use, long& error) {
   return error == kErrorSuccess ? RealPathOf(path, use, true, error) : std::string();
 }
 
-long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model, mode_t newMode) {
+long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const struct stat* model, mode_t newMode,
+               const std::function<bool(int fd)>& finish) {
   struct stat existing {};
   const bool keepMode = model == nullptr && path.Stat(existing) && S_ISREG(existing.st_mode);
   const mode_t createMode = model != nullptr ? model->st_mode & 0777 : keepMode ? existing.st_mode & 0777 : newMode;
-  const std::string temp = path.name() + ".~" + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
+  const std::string temp = TempNameBeside(path.name());
   const int fd =
       ::openat(path.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
   if (fd < 0) return ErrorFromErrno(errno);
@@ -429,6 +584,7 @@ long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync, const
     const timespec times[2] = {model->st_atim, model->st_mtim};
     ok = ::futimens(fd, times) == 0;
   }
+  if (ok && finish) ok = finish(fd);
   if (ok && sync) ok = ::fsync(fd) == 0;
   int err = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {

@@ -2,8 +2,10 @@
 // The one gate between a path and the kernel. A Windows drive path "X:\a\b" resolves beneath
 // the drive's folder <machine root>/drive_x and never leaves it, links included: each step is
 // opened with openat2(RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS) on the drive folder's descriptor
-// (so a link to "/etc" or to "../../.." stays on the drive), or, on a kernel without openat2, by
-// a walk with O_NOFOLLOW that refuses every link. Existing components match without case and
+// (so a link to "/etc" or to "../../.." stays on the drive), or, where openat2 fails with ENOSYS
+// or EPERM (an old kernel, a container's filter), by a walk with O_NOFOLLOW that reads each link
+// itself and walks its target on beneath the drive folder the same way. VQ_MACHINE_PATH_WALK=1
+// in the environment forces the walk, so tests hold both to the same cases. Existing components match without case and
 // take their on-disk spelling. The last component is never followed when it is a link: deleting
 // a link deletes the link, and writing replaces the link by a file. Operations then act on the
 // folder's descriptor and the last name (openat, unlinkat, renameat2, fchmodat, utimensat),
@@ -20,7 +22,8 @@
 // Names Windows refuses are refused for drive paths in every mode: a component holding one of
 // < > : " | ? * or a control character, or ending in a dot or a blank, or a device name (CON,
 // PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension) gives kErrorInvalidName;
-// a path longer than 260 characters gives kErrorFilenameTooLong; these need no log line, the
+// a path longer than 260 characters, or a component longer than 255 (UTF-16 units, as Windows
+// counts them), gives kErrorFilenameTooLong; these need no log line, the
 // caller tells the user. Thread-safe.
 #include <sys/stat.h>
 
@@ -43,6 +46,20 @@ void SetPathRefusalLog(std::function<void(const std::string& line)> sink);
 
 // What the caller will do with a path: only a change is confined.
 enum class PathUse { kRead, kChange };
+
+// The machine's own state (machine.ini, registry.db, run/, the font list: '/'-paths inside the
+// root but outside its drive folders) is reached only while a MachineStateScope lives on the
+// calling thread. Outside one, while confinement is on, such a path is refused
+// (kErrorPathNotFound and a log line) for every use: it can only have come from a configuration,
+// package, registry value, shortcut or batch file. A '/'-path into a drive folder resolves beneath
+// that drive, as its drive path does.
+class MachineStateScope {
+ public:
+  MachineStateScope();
+  ~MachineStateScope();
+  MachineStateScope(const MachineStateScope&) = delete;
+  MachineStateScope& operator=(const MachineStateScope&) = delete;
+};
 
 // kErrorSuccess when `path` may be handed to the kernel for `use` under the current
 // confinement; the Windows error otherwise (see above).
@@ -75,6 +92,8 @@ class MachinePath {
   // lstat of the last component (stat for an unconfined host path). False with errno.
   [[nodiscard]] bool Stat(struct stat& st) const;
   // openat of the last component with O_CLOEXEC, and O_NOFOLLOW when confined; -1 with errno.
+  // Unless `flags` hold O_PATH, only a regular file or a folder opens (EACCES for a FIFO, socket
+  // or device, found without blocking).
   [[nodiscard]] int Open(int flags, int mode = 0666) const;
   // As Open, but a link at the last component is followed, still beneath the drive folder
   // (reading through a link of the machine); -1 with errno.
@@ -131,6 +150,10 @@ class MachineFolder {
 // read-only file is refused (kErrorAccessDenied), a held file too (kErrorSharingViolation); a
 // link is deleted itself. Windows error code.
 [[nodiscard]] long DeleteEntryAt(int folder, const std::string& name);
+// Deletes the entry `name` of the folder descriptor `folder` when it is a regular file (a record
+// of the machine's own state: a pid file, a window registration); a link, folder or anything
+// else there stays (kErrorAccessDenied). Windows error code.
+[[nodiscard]] long DeleteRecordAt(int folder, const std::string& name);
 // True when a FileHold keeps the entry open (no exclusive lock can be had); never follows a link.
 [[nodiscard]] bool IsHeldAt(int folder, const std::string& name);
 
@@ -144,6 +167,11 @@ class MachineFolder {
 // part is a file (kErrorAlreadyExists for the whole path). Windows error code.
 [[nodiscard]] long CreateMachineFolders(std::string_view path);
 
+// The descriptor (opened with `flags` and O_CLOEXEC) of the regular file `path` resolves to,
+// links followed beneath the drive folder: what a program is started from and a library loaded
+// from, so no swap of a name after the check can change the file. -1 with the Windows error in
+// `error`.
+[[nodiscard]] int OpenResolvedFile(std::string_view path, PathUse use, int flags, long& error);
 // The absolute host path of the regular file `path` resolves to, links followed beneath the
 // drive folder (read from the descriptor, not the name): what a program is started from.
 // Empty with the Windows error in `error`.
@@ -160,8 +188,11 @@ class MachineFolder {
 // keeps its mode, or takes mode and times of `model` when given (a copy); a new one gets
 // `newMode` (less the umask). The temporary file is created with its final mode, so the bytes
 // are never readable by more than the file will be. `sync` flushes file and folder to disk.
+// `finish`, when given, runs on the new file's descriptor before it takes the name: a mode or
+// times change that reaches this file and no other (false with errno fails the replacement).
 // Windows error code.
 [[nodiscard]] long ReplaceAt(const MachinePath& path, std::string_view bytes, bool sync,
-                             const struct stat* model = nullptr, mode_t newMode = 0666);
+                             const struct stat* model = nullptr, mode_t newMode = 0666,
+                             const std::function<bool(int fd)>& finish = {});
 
 }  // namespace platform

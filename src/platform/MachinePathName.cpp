@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "platform/FileOps.h"
 #include "platform/MachineRoot.h"
@@ -13,7 +14,9 @@
 namespace platform {
 namespace {
 
+// Windows' limits, in UTF-16 units as Windows counts them: a whole path, one component.
 constexpr std::size_t kMaxPath = 260;
+constexpr std::size_t kMaxComponent = 255;
 
 std::atomic<bool> g_confined{false};
 
@@ -69,7 +72,7 @@ long Refuse(std::string_view path, long code, const char* why) {
 }
 
 long ParseDrivePath(std::string_view path, MachinePathName& out) {
-  if (path.size() > kMaxPath) return kErrorFilenameTooLong;
+  if (Utf16Length(path) > kMaxPath) return kErrorFilenameTooLong;
   const std::string root = MachineRoot();
   if (root.empty()) return kErrorPathNotFound;
   out.kind = MachinePathName::Kind::kBeneath;
@@ -78,29 +81,50 @@ long ParseDrivePath(std::string_view path, MachinePathName& out) {
   if (!Normalize(path.substr(2), out.parts)) return Refuse(path, kErrorPathNotFound, "climbs above its drive");
   for (const std::string& part : out.parts) {
     if (IsRefusedName(part)) return kErrorInvalidName;
+    if (Utf16Length(part) > kMaxComponent) return kErrorFilenameTooLong;
   }
   out.host = out.base;
   for (const std::string& part : out.parts) out.host += "/" + part;
   return kErrorSuccess;
 }
 
-// A '/'-path inside the machine root: the machine's own state, or a drive folder named by host.
-bool ParseRootHostPath(std::string_view path, MachinePathName& out) {
+thread_local int g_stateScopes = 0;
+
+bool IsDriveFolderName(const std::string& name) {
+  return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && std::islower(static_cast<unsigned char>(name[6]));
+}
+
+// A '/'-path inside the machine root: a drive folder named by host, resolved beneath its drive,
+// or the machine's own state, reached only inside a MachineStateScope while confined.
+// kErrorSuccess with `out` filled, the refusal's error, or nothing when `path` is not inside
+// the root.
+std::optional<long> ParseRootHostPath(std::string_view path, MachinePathName& out) {
   const std::string root = MachineRootPath();
   if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
       path[root.size()] != '/')
-    return false;
+    return std::nullopt;
   std::vector<std::string> parts;
-  if (!Normalize(path.substr(root.size() + 1), parts) || parts.empty()) return false;
+  if (!Normalize(path.substr(root.size() + 1), parts) || parts.empty()) return std::nullopt;
   out.kind = MachinePathName::Kind::kBeneath;
+  out.host = std::string(path);
+  if (IsDriveFolderName(parts.front())) {
+    out.base = root + "/" + parts.front();
+    out.parts.assign(parts.begin() + 1, parts.end());
+    out.matchCase = true;
+    return kErrorSuccess;
+  }
+  if (g_confined && g_stateScopes == 0) return Refuse(path, kErrorPathNotFound, "the machine's own state");
   out.base = root;
   out.parts = std::move(parts);
   out.matchCase = false;
-  out.host = std::string(path);
-  return true;
+  return kErrorSuccess;
 }
 
 }  // namespace
+
+MachineStateScope::MachineStateScope() { ++g_stateScopes; }
+
+MachineStateScope::~MachineStateScope() { --g_stateScopes; }
 
 void SetMachineConfinement(bool on) { g_confined = on; }
 
@@ -110,11 +134,12 @@ bool MachineConfinement() { return g_confined; }
 
 long ParseMachinePath(std::string_view path, PathUse use, MachinePathName& out) {
   out = MachinePathName();
+  path = WithoutLongPathPrefix(path);
   if (path.empty()) return kErrorPathNotFound;
   const bool driveRelative = path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                              path[2] != '\\' && path[2] != '/';
   if (IsDrivePath(path) || driveRelative) return ParseDrivePath(path, out);
-  if (ParseRootHostPath(path, out)) return kErrorSuccess;
+  if (const auto rc = ParseRootHostPath(path, out)) return *rc;
   if (g_confined && use == PathUse::kChange) return Refuse(path, kErrorPathNotFound, "not a path of the machine");
   out.kind = MachinePathName::Kind::kHost;
   out.host = std::string(path);

@@ -1,9 +1,16 @@
 #include "platform/MachineRoot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
+
+#include "platform/MachinePath.h"
 
 namespace platform {
 namespace {
@@ -63,10 +70,16 @@ std::string MachineRoot() {
   const std::string root = RootFromEnvironment();
   std::lock_guard<std::mutex> g(g_lock);
   if (Seeded().count(root) != 0) return root;
+  // The root itself is made as the host path it is; everything below it beneath its descriptor,
+  // so a link planted in its place (a drive folder, run/) leads nowhere outside.
   std::error_code ec;
-  fs::create_directories(root + "/run", ec);
-  if (ec) return std::string();
-  for (const KnownFolder& f : kFolders) fs::create_directories(SeedPath(root, f.windowsPath), ec);
+  fs::create_directories(root, ec);
+  const int fd = ec ? -1 : ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  const bool made = (::mkdirat(fd, "run", 0777) == 0 || errno == EEXIST) && (::mkdirat(fd, "drive_c", 0777) == 0 || errno == EEXIST);
+  ::close(fd);
+  if (!made) return std::string();
+  for (const KnownFolder& f : kFolders) (void)CreateMachineFolders(SeedPath(root, f.windowsPath));
   Seeded().insert(root);
   return root;
 }

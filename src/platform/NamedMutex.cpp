@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Hex.h"
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
 
 namespace platform {
@@ -29,8 +30,12 @@ std::string LockFile(const std::string& name) {
   return file + ".lock";
 }
 
+// Beneath the machine root, never through a link, a regular file only.
 int OpenLockFile(const std::string& name) {
-  return ::open(LockFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  MachineStateScope state;
+  MachinePath at;
+  if (MachinePath::Resolve(LockFile(name), PathUse::kChange, at) != 0) return -1;
+  return at.Open(O_RDWR | O_CREAT, 0666);
 }
 
 int Flock(int fd, int op) {

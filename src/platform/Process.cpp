@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -120,6 +121,60 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Starts the program file `program` (a descriptor) in a new session. Between fork and exec only
+// async-signal-safe calls are made; the exec's failure comes back through a close-on-exec pipe.
+// 0 or the errno value.
+int SpawnFromDescriptor(int program, char* const argv[], const std::string& workDir, pid_t& pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);  // no handler of ours may run in the child
+  pid = ::fork();
+  if (pid == 0) {
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) (void)::sigaction(sig, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+    if (workDir.empty() || ::chdir(workDir.c_str()) == 0) {
+      ::execveat(program, "", argv, environ, AT_EMPTY_PATH);
+      // A "#!" program: its interpreter is handed /dev/fd/N and opens it, so N must stay open.
+      if (errno == ENOENT && ::fcntl(program, F_SETFD, 0) == 0) ::execveat(program, "", argv, environ, AT_EMPTY_PATH);
+    }
+    const int err = errno;
+    (void)!::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  int err = pid < 0 ? forkErr : 0;
+  if (pid > 0) {
+    ssize_t n;
+    do {
+      n = ::read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof err)) err = 0;
+    if (err != 0) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  ::close(report[0]);
+  return err;
+}
+
+}  // namespace
+
 bool ChildProcess::Start(const std::string& hostProgram, const std::vector<std::string>& args,
                          const std::string& workDir, ChildProcess& out, std::string& error) {
   // Only the agent's host programs are looked up on the host's PATH.
@@ -133,27 +188,39 @@ bool ChildProcess::Start(const std::string& hostProgram, const std::vector<std::
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  sigset_t none;
-  sigset_t defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   pid_t pid = 0;
-  const int rc = search ? posix_spawnp(&pid, hostProgram.c_str(), &actions, &attr, argv.data(), environ)
-                        : posix_spawn(&pid, hostProgram.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int rc = 0;
+  if (search) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    rc = posix_spawnp(&pid, hostProgram.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  } else {
+    // The file the gate resolved is what the kernel starts: a name swapped after any check
+    // cannot lead the start elsewhere.
+    long gate = kErrorSuccess;
+    const int program = OpenResolvedFile(hostProgram, PathUse::kRead, O_PATH, gate);
+    if (program < 0) {
+      error = std::strerror(gate == kErrorAccessDenied ? EACCES : ENOENT);
+      return false;
+    }
+    rc = SpawnFromDescriptor(program, argv.data(), workDir, pid);
+    ::close(program);
+  }
   if (rc != 0) {
     error = std::strerror(rc);
     return false;
@@ -241,6 +308,16 @@ std::string ResolveProgram(const std::string& name, std::string& error) {
       error.clear();
       return *found;
     }
+  }
+  return {};
+}
+
+std::string FindOnSearchPath(std::string_view dirs, const std::string& name) {
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const auto end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = std::string(dirs.substr(start, end - start)) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
   }
   return {};
 }

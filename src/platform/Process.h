@@ -25,8 +25,11 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts the host program `hostProgram` (a name without '/' is looked up on the host's PATH,
-  // and refused while the process is confined to the machine, platform/MachinePath.h) with `args` (argv[0] is the program) in `workDir` (empty: this process's current folder).
+  // Starts the host program `hostProgram` with `args` (argv[0] is the program) in `workDir`
+  // (empty: this process's current folder). A path is opened through the gate (links followed
+  // beneath its drive, platform/MachinePath.h) and started from that descriptor (a "#!" program's
+  // interpreter is handed /dev/fd/N); a name without '/' is looked up on the host's PATH, and
+  // refused while the process is confined to the machine.
   // False with the system's reason in `error` when it cannot be started.
   [[nodiscard]] static bool Start(const std::string& hostProgram, const std::vector<std::string>& args,
                                   const std::string& workDir, ChildProcess& out, std::string& error);
@@ -60,6 +63,10 @@ class ChildProcess {
 // C:\Windows\System32 and C:\Windows, in that order. Never the host's PATH. Empty, with
 // kErrorFileNotFound's text in `error`, when nothing fits.
 [[nodiscard]] std::string ResolveProgram(const std::string& name, std::string& error);
+
+// The first executable `name` in the ':'-separated host folders `dirs` (a PATH value), as a
+// host program search finds it; empty when none is.
+[[nodiscard]] std::string FindOnSearchPath(std::string_view dirs, const std::string& name);
 
 // Ids of the running processes, ascending.
 [[nodiscard]] std::vector<int> ProcessIds();

@@ -49,14 +49,14 @@ struct Shebang {
   std::string argument;
 };
 
-std::optional<Shebang> ReadShebang(const std::string& host) {
-  struct stat st {};
-  // A regular file only: opening a pipe named in some command line could block.
-  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+// `file` is a path the kernel resolves to the script itself (/proc/<pid>/fd/N).
+std::optional<Shebang> ReadShebang(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat st {};
   char buf[256];
-  const ssize_t n = ::read(fd, buf, sizeof buf);
+  // A regular file only: reading a pipe could block.
+  const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, buf, sizeof buf) : -1;
   ::close(fd);
   if (n < 2 || buf[0] != '#' || buf[1] != '!') return std::nullopt;
   std::string line(buf + 2, static_cast<std::size_t>(n) - 2);
@@ -72,31 +72,58 @@ std::optional<Shebang> ReadShebang(const std::string& host) {
   return result;
 }
 
+// The program `env` finds for NAME on the PATH process `pid` was started with.
+std::string EnvLookup(int pid, const std::string& name) {
+  std::string environ;
+  (void)ReadFileBytes("/proc/" + std::to_string(pid) + "/environ", environ);
+  std::string dirs = "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t start = 0; start < environ.size();) {
+    const auto end = std::min(environ.find('\0', start), environ.size());
+    if (environ.compare(start, 5, "PATH=") == 0) dirs = environ.substr(start + 5, end - start - 5);
+    start = end + 1;
+  }
+  return FindOnSearchPath(dirs, name);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 // The machine's "#!" program that process `pid`, whose image `exe` lies outside the machine,
-// runs. The kernel starts the interpreter as the "#!" line names it, with the line's argument,
-// if any, and then the script's path as it was started (always absolute here); "#!/usr/bin/env
-// NAME" leaves NAME and the path. Only that exact command line counts: a host program that
-// names the script anywhere else (an editor, a shell running another script) runs none.
+// runs. Programs of the machine start from their descriptor, so the kernel starts the
+// interpreter as the "#!" line names it, with the line's argument, if any, and then
+// "/dev/fd/N", N still open on the script: that descriptor, not a name on the command line,
+// says which file runs, and the process's image must be the interpreter ("#!/usr/bin/env NAME":
+// NAME as env finds it on the process's PATH). A host process naming a machine script (an
+// editor, "python3 C:/.../x.exe" typed in a shell) runs no program of the machine.
 std::string ScriptOf(int pid, const std::string& exe) {
+  const std::string proc = "/proc/" + std::to_string(pid);
   std::string cmdline;
-  if (ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline", cmdline) != 0) return {};
+  if (ReadFileBytes(proc + "/cmdline", cmdline) != 0) return {};
   std::vector<std::string> args;
   for (std::size_t start = 0; start < cmdline.size() && args.size() < 3;) {
     const auto end = std::min(cmdline.find('\0', start), cmdline.size());
     args.push_back(cmdline.substr(start, end - start));
     start = end + 1;
   }
+  constexpr std::string_view kFdPrefix = "/dev/fd/";
   for (std::size_t at = 1; at < args.size(); ++at) {
-    const std::string& script = args[at];
+    const std::string& arg = args[at];
+    if (arg.size() <= kFdPrefix.size() || arg.compare(0, kFdPrefix.size(), kFdPrefix) != 0 ||
+        arg.find_first_not_of("0123456789", kFdPrefix.size()) != std::string::npos)
+      continue;
+    const std::string held = proc + "/fd/" + arg.substr(kFdPrefix.size());
+    const std::string script = ReadLink(held);
     if (script.empty() || script[0] != '/' || !WindowsPathOf(script)) continue;
-    const auto shebang = ReadShebang(script);
+    const auto shebang = ReadShebang(held);
     if (!shebang) continue;
-    std::error_code ec;
     const bool direct = args[0] == shebang->interpreter &&
                         (shebang->argument.empty() ? at == 1 : at == 2 && args[1] == shebang->argument) &&
-                        std::filesystem::equivalent(shebang->interpreter, exe, ec) && !ec;
+                        SameFile(shebang->interpreter, exe);
     const bool throughEnv = at == 1 && std::filesystem::path(shebang->interpreter).filename() == "env" &&
-                            !shebang->argument.empty() && args[0] == shebang->argument;
+                            !shebang->argument.empty() && args[0] == shebang->argument &&
+                            SameFile(EnvLookup(pid, shebang->argument), exe);
     if (direct || throughEnv) return script;
   }
   return {};

@@ -1,11 +1,15 @@
 #include "platform/RegistryStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <mutex>
 #include <set>
 
 #include "platform/AtomicFile.h"
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
 #include "platform/TextCodec.h"
 #include "platform/WinError.h"
@@ -72,6 +76,21 @@ constexpr const char* kSchema =
 constexpr const char* kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                       "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
+// The store and its journals are plain files of the machine root or missing: a link, a FIFO or a
+// file with another name (maybe a host file's) there is never opened by SQLite, which would
+// write through it or wait on it.
+bool PlainStoreFiles(const std::string& dbPath) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    struct stat st {};
+    if (::lstat((dbPath + suffix).c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Connection::~Connection() {
@@ -81,10 +100,11 @@ Connection::~Connection() {
 }
 
 long Connection::Open(const std::string& dbPath) {
-  if (dbPath.empty()) return kErrorRegistryIo;
+  if (dbPath.empty() || !PlainStoreFiles(dbPath)) return kErrorRegistryIo;
+  MachineStateScope state;
   writable_ = !IsReadOnlyFile(dbPath);
   const int flags = (writable_ ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                    SQLITE_OPEN_NOMUTEX;
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(dbPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) return kErrorRegistryIo;
   if (sqlite3_db_readonly(db_, "main") == 1) writable_ = false;
   sqlite3_busy_timeout(db_, 10000);

@@ -3,10 +3,10 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileOps.h"
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
 #include "platform/Process.h"
 #include "platform/ProcessFind.h"
@@ -24,11 +24,11 @@ bool ValidName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/") == std::string::npos;
 }
 
+// Callers hold a MachineStateScope: the pid files are the machine's own state.
 std::string PidFile(const std::string& name) {
   const std::string run = MachineRunDir();
   if (run.empty()) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(run + "/services", ec);
+  (void)CreateMachineFolders(run + "/services");
   return run + "/services/" + AsciiLower(name) + ".pid";
 }
 
@@ -43,6 +43,7 @@ int RunningPid(const std::string& name, const RegKey& key) {
   std::string image;
   if (key.ReadString("ImagePath", image) != kErrorSuccess) return 0;
   std::string text;
+  MachineStateScope state;
   if (ReadFileBytes(PidFile(name), text) != kErrorSuccess) return 0;
   const auto nl = text.find('\n');
   const int pid = std::atoi(text.substr(0, nl).c_str());
@@ -89,6 +90,7 @@ long StartService(const std::string& name) {
   if (!ChildProcess::Start(host, {}, HostPath(SystemFolder()), child, error)) return kErrorAccessDenied;
   const int pid = child.pid();
   child.Detach();
+  MachineStateScope state;
   if (ReplaceFileContents(PidFile(name), std::to_string(pid) + "\n" + ProcessStartTime(pid)) != kErrorSuccess) {
     (void)::kill(pid, SIGKILL);
     return kErrorAccessDenied;
@@ -118,8 +120,12 @@ long DeleteService(const std::string& name) {
   RegKey key;
   const long rc = OpenKey(name, RegAccess::Read, key);
   if (rc != kErrorSuccess) return rc;
-  std::error_code ec;
-  if (RunningPid(name, key) == 0) std::filesystem::remove(PidFile(name), ec);
+  if (RunningPid(name, key) == 0) {
+    MachineStateScope state;
+    MachinePath pidFile;
+    if (MachinePath::Resolve(PidFile(name), PathUse::kChange, pidFile) == kErrorSuccess)
+      (void)DeleteRecordAt(pidFile.folder(), pidFile.name());
+  }
   return RegKey::DeleteKey(RegRoot::LocalMachine, kServicesKey + name, RegView::Force64);
 }
 

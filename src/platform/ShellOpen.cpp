@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 #include "platform/BatchRunner.h"
 #include "platform/FileOps.h"
@@ -13,6 +15,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
+#include "platform/WinError.h"
 #include "platform/WinPath.h"
 
 namespace platform {
@@ -43,8 +46,26 @@ bool IsOpenableAddress(const std::string& target) {
 // A desktop entry or a shortcut runs whatever its Exec line names, so the opener never gets one.
 bool RunsItsContents(const std::string& path) { return EndsWithText(path, ".desktop") || EndsWithText(path, ".lnk"); }
 
-// The host file or folder a document of the machine resolves to, links followed beneath the
-// drive (from the descriptor, not the name). Empty when it is not inside the machine.
+// Descriptors of documents handed to the opener, held so the name it got keeps leading to the
+// file that was checked while it starts; the oldest goes once kHeldDocuments are held.
+constexpr std::size_t kHeldDocuments = 64;
+std::mutex g_heldLock;
+std::deque<int> g_held;  // guarded by g_heldLock
+
+std::string HoldForOpener(int fd) {
+  std::lock_guard<std::mutex> hold(g_heldLock);
+  g_held.push_back(fd);
+  if (g_held.size() > kHeldDocuments) {
+    ::close(g_held.front());
+    g_held.pop_front();
+  }
+  return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+}
+
+// What the opener gets for a document of the machine: a name of the descriptor the gate resolved
+// (links followed beneath the drive), held open, so no swap of a folder on the way after the
+// check can redirect it. Empty when it is no file or folder inside the machine, or when what it
+// resolves to is a desktop entry or shortcut.
 std::string MachineDocument(const std::string& target) {
   MachinePath at;
   if (MachinePath::Resolve(target, PathUse::kRead, at) != 0) return {};
@@ -54,38 +75,35 @@ std::string MachineDocument(const std::string& target) {
   char buf[PATH_MAX];
   const bool usable = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
   const ssize_t n = usable ? ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1) : -1;
-  ::close(fd);
-  if (n <= 0) return {};
-  const std::string host(buf, static_cast<std::size_t>(n));
-  return WindowsPathOf(host) ? host : std::string();
+  const std::string host = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  if (host.empty() || !WindowsPathOf(host) || RunsItsContents(host)) {
+    ::close(fd);
+    return {};
+  }
+  return HoldForOpener(fd);
 }
 
 // The host's opener, found on the host's PATH by this layer itself: a host tool, never a
 // program of the machine.
 std::string OpenerPath() {
   const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const auto end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/xdg-open";
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
+  return FindOnSearchPath(path != nullptr ? path : "/usr/bin:/bin", "xdg-open");
 }
 
-// machine.ini's recorder stands in for the host's opener, so it writes as a host tool would.
+// machine.ini's recorder stands in for the host's opener. Anyone who can write the machine can
+// switch it on, so it writes only a file of the machine: a drive path, through the gate.
 bool Record(const std::string& recorder, const std::string& line, std::string& error) {
-  const int fd = OpenCloexec(recorder, O_WRONLY | O_CREAT | O_APPEND, 0666);
-  const bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  if (fd >= 0) ::close(fd);
+  const bool ok = IsDrivePath(recorder) && WriteFileBytes(recorder, line, true) == kErrorSuccess;
   if (!ok) error = "cannot write " + recorder;
   return ok;
 }
 
 bool HandToOpener(const std::string& target, const std::string& shown, const std::string& params, ChildProcess& child,
                   std::string& error) {
-  const std::string recorder = GetPrivateProfileString("Shell", "Recorder", "", MachineRoot() + "/machine.ini");
+  const std::string recorder = [] {
+    MachineStateScope state;
+    return GetPrivateProfileString("Shell", "Recorder", "", MachineRoot() + "/machine.ini");
+  }();
   if (!recorder.empty()) return Record(recorder, shown + "\t" + params + "\n", error);
   const std::string opener = OpenerPath();
   if (opener.empty()) {

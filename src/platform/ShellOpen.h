@@ -4,14 +4,16 @@
 // a ".bat" or ".cmd" goes to the batch runner (platform/BatchRunner.h); both are resolved
 // inside the machine (ResolveProgram) and started from the file found there, never by a search
 // of the host's PATH. Anything else is a document: a file or folder of the machine, handed to
-// xdg-open as the host file it resolved to, or an http, https or mailto address. Other
+// xdg-open as /proc/<pid>/fd/N of the descriptor the gate resolved, held open by this process
+// (so no swap after the check redirects it), or an http, https or mailto address. Other
 // addresses ("file:" among them), desktop entries and shortcuts (".desktop", ".lnk", which run
-// whatever they name) and anything outside the machine are refused. While confinement is off
-// (platform/MachinePath.h), a host path (the agent's own files) keeps its host road.
-// machine.ini can replace xdg-open by a recorder, so tests never open a browser:
+// whatever they name; by the name given and by the file it resolves to) and anything outside
+// the machine are refused. While confinement is off (platform/MachinePath.h), a host path (the
+// agent's own files) keeps its host road. machine.ini can replace xdg-open by a recorder, a
+// file of the machine, so tests never open a browser:
 //
 //   [Shell]
-//   Recorder=/tmp/x/opened.txt   ; append "target<TAB>params" and start nothing
+//   Recorder=C:\opened.txt   ; append "target<TAB>params" and start nothing; a drive path only
 //
 // The result is that of the start only. Thread-safe.
 #include <string>

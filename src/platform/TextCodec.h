@@ -40,10 +40,11 @@ namespace platform {
 // UTF-8 to GBK; characters GBK cannot hold become '?'.
 [[nodiscard]] std::string Utf8ToCp936(std::string_view utf8);
 
-// ASCII-only case folding: Windows names of keys, sections and files compare this way for the
-// texts these programs use (Chinese has no case).
+// ASCII-only case folding, for names the programs themselves spell (Chinese has no case).
 [[nodiscard]] std::string AsciiUpper(std::string_view s);
 [[nodiscard]] std::string AsciiLower(std::string_view s);
+// Whether two names are the same to Windows (files, keys, sections): equal once each UTF-16
+// unit is upper-cased, beyond ASCII too ("ÉTÉ" and "été").
 [[nodiscard]] bool SameText(std::string_view a, std::string_view b);
 
 // Removes blanks, tabs, CR and LF at both ends.

@@ -53,14 +53,25 @@ std::string CanonicalOrSelf(const std::string& p) {
   return ec ? p : c.string();
 }
 
-}  // namespace
-
-bool IsDrivePath(std::string_view path) {
+bool IsPlainDrivePath(std::string_view path) {
   return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
          (path.size() == 2 || path[2] == '\\' || path[2] == '/');
 }
 
+}  // namespace
+
+std::string_view WithoutLongPathPrefix(std::string_view path) {
+  constexpr std::string_view kPrefix = "\\\\?\\";
+  if (path.size() > kPrefix.size() && path.compare(0, kPrefix.size(), kPrefix) == 0 &&
+      IsPlainDrivePath(path.substr(kPrefix.size())))
+    return path.substr(kPrefix.size());
+  return path;
+}
+
+bool IsDrivePath(std::string_view path) { return IsPlainDrivePath(WithoutLongPathPrefix(path)); }
+
 std::string HostPath(std::string_view path) {
+  path = WithoutLongPathPrefix(path);
   // "X:name" is drive-relative; each drive's current folder is its root here, never the host's.
   const bool driveRelative = path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
   if (!IsDrivePath(path) && !driveRelative) return std::string(path);

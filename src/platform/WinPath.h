@@ -11,7 +11,10 @@
 
 namespace platform {
 
-// True for "X:" followed by nothing, '\' or '/'.
+// `path` without the "\\?\" of Windows' long-path form when a drive path follows it
+// ("\\?\C:\x" reads as "C:\x"); `path` itself otherwise.
+[[nodiscard]] std::string_view WithoutLongPathPrefix(std::string_view path);
+// True for "X:" followed by nothing, '\' or '/', with or without the long-path prefix.
 [[nodiscard]] bool IsDrivePath(std::string_view path);
 // The host path of `path` (see above).
 [[nodiscard]] std::string HostPath(std::string_view path);

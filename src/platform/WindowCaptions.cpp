@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileOps.h"
+#include "platform/MachinePath.h"
 #include "platform/MachineRoot.h"
 #include "platform/ProcessFind.h"
 #include "platform/WinError.h"
@@ -16,17 +16,14 @@
 namespace platform {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::atomic<long> g_nextHandle{1};
 
+// Callers hold a MachineStateScope: the registrations are the machine's own state.
 std::string WindowsDir() {
   const std::string run = MachineRunDir();
   if (run.empty()) return {};
   const std::string dir = run + "/windows";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  return ec ? std::string() : dir;
+  return CreateMachineFolders(dir) == kErrorSuccess ? dir : std::string();
 }
 
 std::string EntryPath(const std::string& dir, int pid, long handle) {
@@ -36,23 +33,23 @@ std::string EntryPath(const std::string& dir, int pid, long handle) {
 // The first living process that registered `caption`; with `machineOnly`, only one the process
 // lookup sees (a program of the machine, never the caller).
 int CaptionOwner(const std::string& caption, bool machineOnly) {
+  MachineStateScope state;
   const std::string dir = WindowsDir();
-  if (dir.empty()) return 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find('.') != std::string::npos) continue;  // a registration still being written
+  MachineFolder folder;
+  if (dir.empty() || MachineFolder::Open(dir, PathUse::kRead, folder) != kErrorSuccess) return 0;
+  for (const MachineFolder::Entry& entry : folder.List()) {
+    const std::string& name = entry.name;
+    if (entry.isFolder || name.find('.') != std::string::npos) continue;  // a registration still being written
     const int pid = std::atoi(name.c_str());
     if (pid <= 0) continue;
     std::string bytes;
-    (void)ReadFileBytes(entry.path().string(), bytes);
+    (void)ReadFileBytes(dir + "/" + name, bytes);
     const auto nl = bytes.find('\n');
     const std::string started = bytes.substr(0, nl);
     const std::string text = nl == std::string::npos ? std::string() : bytes.substr(nl + 1);
     if (ProcessStartTime(pid) != started) {
       // Left by a process that ended without unregistering.
-      std::error_code ignored;
-      fs::remove(entry.path(), ignored);
+      (void)DeleteRecordAt(folder.fd(), name);
       continue;
     }
     if (text == caption && (!machineOnly || !ProcessImagePath(pid).empty())) return pid;
@@ -63,6 +60,7 @@ int CaptionOwner(const std::string& caption, bool machineOnly) {
 }  // namespace
 
 long RegisterWindowCaption(const std::string& caption) {
+  MachineStateScope state;
   const std::string dir = WindowsDir();
   const int pid = static_cast<int>(::getpid());
   const std::string started = ProcessStartTime(pid);
@@ -74,10 +72,13 @@ long RegisterWindowCaption(const std::string& caption) {
 }
 
 void UnregisterWindowCaption(long handle) {
+  MachineStateScope state;
   const std::string dir = WindowsDir();
-  if (dir.empty() || handle <= 0) return;
-  std::error_code ec;
-  fs::remove(EntryPath(dir, static_cast<int>(::getpid()), handle), ec);
+  MachinePath entry;
+  if (dir.empty() || handle <= 0 ||
+      MachinePath::Resolve(EntryPath(dir, static_cast<int>(::getpid()), handle), PathUse::kChange, entry) != kErrorSuccess)
+    return;
+  (void)DeleteRecordAt(entry.folder(), entry.name());
 }
 
 int FindWindowProcess(const std::string& caption) { return CaptionOwner(caption, false); }

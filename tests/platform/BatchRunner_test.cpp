@@ -39,14 +39,22 @@ TEST(BatchRunner, RunsTheSelfDeleteForms) {
   EXPECT_TRUE(Exists("C:\\Windows"));
 }
 
-// rd never removes a drive root, the machine's own folders, nor a folder holding one of them;
-// the run goes on past a refused rd.
+// rd never removes nor empties a drive root, the machine's own folders (C:\Windows and all below
+// it, the users' and public folders, the shared program folders), nor a folder holding one of
+// them; the run goes on past a refused rd.
 TEST(BatchRunner, NeverRemovesProtectedFolders) {
   vqtest::MachineRootFixture machine;
   vqtest::WriteFileBytes(platform::HostPath("D:\\keep.txt"), "x");
   vqtest::WriteFileBytes(platform::HostPath("C:\\ProgramData\\Vq\\keep.txt"), "x");
+  const std::vector<std::string> keptFiles = {
+      "C:\\Windows\\System32\\keep.dll", "C:\\Windows\\Fonts\\keep.ttf", "C:\\Users\\Public\\Desktop\\keep.lnk",
+      "C:\\Users\\Someone\\keep.txt", "C:\\ProgramData\\Microsoft\\keep.txt",
+      "C:\\Program Files\\Common Files\\keep.dll"};
+  for (const std::string& file : keptFiles) vqtest::WriteFileBytes(platform::HostPath(file), "x");
   for (const std::string& target : std::vector<std::string>{"C:\\", "C:", "D:\\", "C:\\Windows\\", "c:\\windows", "C:\\Windows\\..\\", "C:\\Program Files",
         "C:\\Program Files (x86)\\", "C:\\ProgramData", "C:\\Users\\Public\\..\\..", "C:\\ProgramData\\Microsoft\\..\\",
+        "C:\\Windows\\System32", "C:\\Windows\\Fonts\\", "C:\\Users", "C:\\Users\\Public\\Desktop",
+        "C:\\ProgramData\\Microsoft", "C:\\Program Files\\Common Files", "C:\\Windows\\System32\\..\\Temp",
         machine.root(), machine.root() + "/drive_c", "/tmp", "Windows"}) {
     WriteBat("C:\\t.bat", "rd /s /q \"" + target + "\"\r\ndel \"C:\\marker.txt\"\r\n");
     vqtest::WriteFileBytes(platform::HostPath("C:\\marker.txt"), "x");
@@ -56,6 +64,7 @@ TEST(BatchRunner, NeverRemovesProtectedFolders) {
     for (const char* kept : {"C:\\Windows\\System32", "C:\\Program Files", "C:\\Program Files (x86)",
                              "C:\\ProgramData\\Vq\\keep.txt", "D:\\keep.txt", "C:\\t.bat"})
       EXPECT_TRUE(Exists(kept)) << target << " removed " << kept;
+    for (const std::string& kept : keptFiles) EXPECT_TRUE(Exists(kept)) << target << " removed " << kept;
   }
   vqtest::WriteFileBytes(platform::HostPath("C:\\ProgramData\\Vq\\cache\\x"), "x");
   WriteBat("C:\\t.bat", "rd/s/q \"C:\\ProgramData\\Vq\\cache\\\"\r\n");

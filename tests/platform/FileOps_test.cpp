@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Drives.h"
+#include "platform/MachinePath.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 #include "support/MachineRootFixture.h"
@@ -101,7 +102,9 @@ TEST(FileOps, PlacedExeFilesAreExecutable) {
 TEST(FileOps, DescriptorsAreCloseOnExec) {
   vqtest::TempDir dir;
   vqtest::WriteFileBytes(dir.file("f"), "x");
-  const int fd = platform::OpenCloexec(dir.file("f"), O_RDONLY);
+  platform::MachinePath at;
+  ASSERT_EQ(platform::MachinePath::Resolve(dir.file("f"), platform::PathUse::kRead, at), 0);
+  const int fd = at.OpenFollowing(O_RDONLY);
   ASSERT_GE(fd, 0);
   EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
   close(fd);

@@ -1,16 +1,37 @@
 #include "platform/MachinePath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "platform/Drives.h"
+#include "platform/AtomicFile.h"
+#include "platform/ExeResources.h"
 #include "platform/FileOps.h"
+#include "platform/Fonts.h"
+#include "platform/MachineInfo.h"
+#include "platform/MachineRoot.h"
 #include "platform/MachineTree.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/WinPath.h"
+#include "platform/WindowCaptions.h"
 #include "platform/WinError.h"
 #include "support/MachineRootFixture.h"
 #include "support/TempDir.h"
@@ -171,13 +192,32 @@ TEST_F(MachinePathTest, HostPathsAreRefusedOnlyWhileConfined) {
   EXPECT_EQ(platform::ReadFileBytes(hostFile, bytes), 0);
   EXPECT_EQ(bytes, "host");
   EXPECT_EQ(vqtest::ReadFileBytes(hostFile), "host");
-  // The machine's own state inside the root is written in both modes.
-  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), 0);
+  // The machine's own state inside the root is written by the host layer's own state roads only;
+  // named by anything else (a configuration) it is refused like a host path, and a '/'-path into
+  // a drive folder stays on that drive.
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/machine.ini", "s", false), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/drive_c/../registry.db", "s", false),
+            platform::kErrorPathNotFound);
+  fs::create_symlink("/machine.ini", trap_ + "/state");
+  EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/drive_c/trap/state", "s", false), 0);
+  EXPECT_EQ(vqtest::ReadFileBytes(trap_ + "/state"), "s");
+  {
+    platform::MachineStateScope state;
+    EXPECT_EQ(platform::WriteFileBytes(machine_.root() + "/run/state.txt", "s", false), 0);
+  }
 
   platform::SetMachineConfinement(false);
   EXPECT_EQ(platform::CheckMachinePath(hostFile, platform::PathUse::kChange), 0);
   EXPECT_EQ(platform::WriteFileBytes(hostFile, "agent", false), 0);
   EXPECT_EQ(vqtest::ReadFileBytes(hostFile), "agent");
+}
+
+// `count` Chinese characters (three bytes each in UTF-8, one UTF-16 unit each).
+std::string Chinese(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xE6\xB5\x8B";  // 测
+  return text;
 }
 
 // Names Windows refuses are refused for drive paths with its error, in every mode.
@@ -196,9 +236,14 @@ TEST_F(MachinePathTest, NamesWindowsRefusesAreRefused) {
       {"C:\\aux.tar.gz", platform::kErrorInvalidName}, {"C:\\prn", platform::kErrorInvalidName},
       {"C:\\dot.\\x", platform::kErrorInvalidName},   {"C:\\blank \\x", platform::kErrorInvalidName},
       {"C:\\" + std::string(258, 'a'), platform::kErrorFilenameTooLong},
+      {"C:\\" + std::string(256, 'a'), platform::kErrorFilenameTooLong},
       {"C:\\COM0", 0},                                {"C:\\console", 0},
-      {"C:\\lpt", 0},                                 {"C:\\" + std::string(257, 'a'), 0},
+      {"C:\\lpt", 0},                                 {"C:\\" + std::string(200, 'a') + "\\" + std::string(56, 'a'), 0},
       {"C:\\a.b c", 0},
+      // Windows counts UTF-16 units, not bytes: 90 and 255 Chinese characters are that many.
+      {"C:\\" + Chinese(90) + "\\a.txt", 0},      {"C:\\" + Chinese(255), 0},
+      {"C:\\" + Chinese(256), platform::kErrorFilenameTooLong},
+      {"C:\\" + Chinese(200) + "\\" + Chinese(58), platform::kErrorFilenameTooLong},
   };
   for (const bool confined : {false, true}) {
     platform::SetMachineConfinement(confined);
@@ -272,6 +317,189 @@ TEST_F(MachinePathTest, FolderListingMarksLinksAsNoFolders) {
   EXPECT_FALSE(sub.IsOpen());
   EXPECT_EQ(folder.RemoveFolderAt("outdir"), platform::kErrorPathNotFound);
   EXPECT_TRUE(fs::is_symlink(trap_ + "/outdir"));
+}
+
+// Paths below several folders, with and without a trailing separator, resolve and are made
+// whichever resolver runs (this suite runs once more with the walk forced).
+TEST_F(MachinePathTest, NestedFoldersResolveAndAreMade) {
+  platform::SetMachineConfinement(true);
+  EXPECT_EQ(platform::CreateMachineFolders("C:\\trap\\a\\b\\c\\"), 0);
+  EXPECT_EQ(platform::WriteFileBytes("C:\\trap\\a\\b\\c\\f.txt", "deep", false), 0);
+  std::string bytes;
+  EXPECT_EQ(platform::ReadFileBytes("C:\\TRAP\\A\\b\\C\\F.txt", bytes), 0);
+  EXPECT_EQ(bytes, "deep");
+  fs::create_symlink("a/b", trap_ + "/ab");
+  fs::create_symlink("/trap/a/b/c/f.txt", trap_ + "/a/abs");
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\ab\\c\\f.txt", bytes), 0);
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\a\\abs", bytes), 0);
+  EXPECT_EQ(bytes, "deep");
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\chain1\\secret.txt", bytes), platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::ReadFileBytes("C:\\trap\\up\\trap\\plain.txt", bytes), 0);
+  EXPECT_EQ(bytes, "plain");
+  EXPECT_EQ(platform::ReadFileBytes("\\\\?\\C:\\trap\\plain.txt", bytes), 0);  // the long-path form
+  EXPECT_EQ(bytes, "plain");
+}
+
+// A filter that makes openat2 fail with EPERM (as older container profiles do) selects the walk:
+// nested paths still resolve, links still stay beneath the drive.
+TEST_F(MachinePathTest, OpenatTwoRefusedByAFilterSelectsTheWalk) {
+  vqtest::WriteFileBytes(trap_ + "/a/b/f.txt", "deep");
+  const std::string decoy = decoy_.file("secret.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
+      ::_exit(2);
+    platform::SetMachineConfinement(true);
+    std::string bytes;
+    const bool read = platform::ReadFileBytes("C:\\trap\\a\\b\\f.txt", bytes) == 0 && bytes == "deep";
+    const bool written = platform::WriteFileBytes("C:\\trap\\a\\b\\g.txt", "x", false) == 0;
+    const bool outside = platform::ReadFileBytes("C:\\trap\\outdir\\secret.txt", bytes) != 0;
+    ::_exit(read && written && outside ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(vqtest::ReadFileBytes(trap_ + "/a/b/g.txt"), "x");
+}
+
+// A FIFO, socket or device in a file's place is refused at once with the Windows error on every
+// road that reads it: nothing waits for a writer that never comes.
+TEST_F(MachinePathTest, FifosAndDevicesAreRefusedWithoutBlocking) {
+  platform::SetMachineConfinement(true);
+  ASSERT_EQ(::mkfifo((trap_ + "/pipe").c_str(), 0666), 0);
+  fs::create_symlink("/dev/zero", trap_ + "/dev");  // beneath the drive: no such device there
+  fs::remove(machine_.root() + "/machine.ini");
+  ASSERT_EQ(::mkfifo((machine_.root() + "/machine.ini").c_str(), 0666), 0);
+  struct Case {
+    const char* name;
+    std::function<bool()> refused;
+  };
+  std::string bytes;
+  std::string error;
+  const std::vector<Case> cases = {
+      {"ReadFile", [&] { return platform::ReadFileBytes("C:\\trap\\pipe", bytes) == platform::kErrorAccessDenied; }},
+      {"Ini", [&] { return platform::GetPrivateProfileString("S", "k", "def", "C:\\trap\\pipe") == "def"; }},
+      {"Font", [&] { return platform::AddFontResource("C:\\trap\\pipe") == 0; }},
+      {"CopySource",
+       [&] { return platform::CopyFileOver("C:\\trap\\pipe", "C:\\trap\\copy.txt") == platform::kErrorAccessDenied; }},
+      {"Write",
+       [&] { return platform::WriteFileBytes("C:\\trap\\pipe", "x", true) == platform::kErrorAccessDenied; }},
+      {"Resources", [&] { return !platform::ResourceFile::Open("C:\\trap\\pipe", error); }},
+      {"Hold", [&] { return !platform::FileHold("C:\\trap\\pipe").IsHeld(); }},
+      {"MachineIni", [&] { return platform::IsWin64Machine(); }},
+      {"DeviceLink", [&] { return platform::ReadFileBytes("C:\\trap\\dev", bytes) == platform::kErrorFileNotFound; }},
+  };
+  for (const Case& c : cases) {
+    auto done = std::async(std::launch::async, c.refused);
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " blocked on the FIFO";
+      // A writer lets the blocked reader go, so the test can end.
+      for (const std::string& fifo : {trap_ + "/pipe", machine_.root() + "/machine.ini"}) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    EXPECT_TRUE(done.get()) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(trap_ + "/copy.txt"));
+  EXPECT_TRUE(fs::is_fifo(trap_ + "/pipe"));
+}
+
+// A link climbing with ".." still reads while files are renamed elsewhere on the system all the
+// time (the kernel then asks openat2 for a retry).
+TEST_F(MachinePathTest, ClimbingLinksReadWhileOthersRename) {
+  std::atomic<bool> quit{false};
+  const std::string a = decoy_.file("spin.a");
+  const std::string b = decoy_.file("spin.b");
+  vqtest::WriteFileBytes(a, "");
+  std::thread renamer([&] {
+    while (!quit) {
+      (void)::rename(a.c_str(), b.c_str());
+      (void)::rename(b.c_str(), a.c_str());
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes;
+    if (platform::ReadFileBytes("C:\\trap\\up\\trap\\plain.txt", bytes) != 0 || bytes != "plain") ++failed;
+  }
+  quit = true;
+  renamer.join();
+  fs::remove(a);
+  fs::remove(b);
+  EXPECT_EQ(failed, 0);
+}
+
+// Links and hard links planted in the root's own files and folders lead nothing outside: a
+// drive folder linked out before seeding, run/windows holding the decoy's names of live
+// processes, run/services linked out, and registry.db linked to a missing outside name or hard
+// linked to an outside file.
+TEST_F(MachinePathTest, PlantedStateLinksReachNothingOutside) {
+  platform::SetMachineConfinement(true);
+  // A stale registration named after this live process, which the caption lookup would delete.
+  vqtest::WriteFileBytes(decoy_.file(std::to_string(::getpid()) + "-1"), "0\nbusy");
+  before_ = Snapshot(decoy_.path());
+
+  fs::remove_all(machine_.root() + "/run/windows");
+  fs::create_directory_symlink(decoy_.path(), machine_.root() + "/run/windows");
+  EXPECT_FALSE(platform::CloseWindowByCaption("busy"));
+  EXPECT_EQ(platform::RegisterWindowCaption("mine"), 0);
+
+  fs::remove_all(machine_.root() + "/run/services");
+  fs::create_directory_symlink(decoy_.path(), machine_.root() + "/run/services");
+  fs::copy_file("/bin/true", platform::HostPath("C:\\trap\\svc.exe"));
+  ASSERT_EQ(platform::CreateService("Svc", "Svc", "C:\\trap\\svc.exe"), 0);
+  EXPECT_NE(platform::StartService("Svc"), 0);
+  EXPECT_EQ(platform::DeleteService("Svc"), 0);
+
+  // A fresh machine, its drive folder and registry file planted before anything touches it.
+  vqtest::TempDir fresh;
+  fs::create_directory_symlink(decoy_.path(), fresh.file("drive_c"));
+  fs::create_symlink(decoy_.file("new.db"), fresh.file("registry.db"));
+  ::setenv("VQ_MACHINE_ROOT", fresh.path().c_str(), 1);
+  EXPECT_EQ(platform::MachineRoot(), fresh.path());
+  platform::RegKey key;
+  EXPECT_NE(platform::RegKey::Create(platform::RegRoot::CurrentUser, "Software\\Planted", platform::RegView::Default, key), 0);
+  fs::remove(fresh.file("registry.db"));
+  fs::create_hard_link(decoy_.file("hard.txt"), fresh.file("registry.db"));
+  EXPECT_NE(platform::RegKey::Create(platform::RegRoot::CurrentUser, "Software\\Planted", platform::RegView::Default, key), 0);
+  ::setenv("VQ_MACHINE_ROOT", machine_.root().c_str(), 1);
+  EXPECT_FALSE(fs::exists(decoy_.file("new.db")));
+  EXPECT_FALSE(fs::exists(decoy_.file("Windows")));
+}
+
+// A folder path of 90 Chinese characters (270 bytes, which the 260 limit once refused) and a file
+// of 84 in it (252 bytes, the most a host name of them can hold) take every file road: the
+// temporary name written beside the file stays within the host's 255 bytes.
+TEST_F(MachinePathTest, LongChineseNamesTakeEveryFileRoad) {
+  platform::SetMachineConfinement(true);
+  const std::string folder = "C:\\trap\\" + Chinese(45) + "\\" + Chinese(45);
+  const std::string file = folder + "\\" + Chinese(84);
+  ASSERT_EQ(platform::CreateMachineFolders(folder), 0);
+  EXPECT_EQ(platform::WriteFileBytes(file, "[S]\r\n", false), 0);
+  EXPECT_TRUE(platform::WritePrivateProfileString("S", "k", "v", file));
+  EXPECT_EQ(platform::GetPrivateProfileString("S", "k", "", file), "v");
+  EXPECT_EQ(platform::CopyFileOver("C:\\trap\\plain.txt", file), 0);
+  EXPECT_EQ(platform::ReplaceFileContents(platform::HostPath(file), "replaced"), 0);
+  fs::create_hard_link(platform::HostPath(file), trap_ + "/second");
+  EXPECT_EQ(platform::SetReadOnly(file, true), 0);
+  EXPECT_EQ(platform::SetReadOnly(file, false), 0);
+  std::string bytes;
+  EXPECT_EQ(platform::ReadFileBytes(file, bytes), 0);
+  EXPECT_EQ(bytes, "replaced");
+  EXPECT_EQ(platform::DeleteFile(file), 0);
+  EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0);
+  EXPECT_FALSE(fs::exists(platform::HostPath(folder)));
+  EXPECT_EQ(fs::directory_iterator(platform::HostPath("C:\\trap\\" + Chinese(45))), fs::directory_iterator());
 }
 
 }  // namespace

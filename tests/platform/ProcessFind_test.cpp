@@ -145,14 +145,18 @@ TEST(ProcessFind, FindsAScriptByTheFileItRuns) {
   (void)reader.Wait();
 }
 
-// A "#!" program is its script only on the command line the kernel gives it: the interpreter as
-// the "#!" line names it, the line's argument, then the script's absolute path. A host shell
-// handed the machine's script any other way is a host program, never found nor killed.
+// A "#!" program is its script only as the machine starts it: from its descriptor, so the
+// interpreter (as the "#!" line names it, or as env finds it) runs /dev/fd/N held open on the
+// script. A host shell handed the machine's script by name, even on the very command line the
+// kernel would build, is a host program, never found nor killed.
 TEST(ProcessFind, MatchesAScriptOnlyByItsOwnCommandLine) {
   vqtest::MachineRootFixture machine;
   const std::string script = vqtest::PlaceScriptStandin("C:\\App\\Strict.exe");
   const std::string body = vqtest::ReadFileBytes(script);
   vqtest::WriteFileBytes(script, "#!/bin/sh -e\n" + body.substr(body.find('\n') + 1));
+  const std::string envScript = platform::HostPath("C:\\App\\Env.exe");
+  vqtest::WriteFileBytes(envScript, "#!/usr/bin/env sh\n" + body.substr(body.find('\n') + 1));
+  std::filesystem::permissions(envScript, std::filesystem::perms::owner_all);
   const std::string folder = std::filesystem::path(script).parent_path().string();
   vqtest::TempDir outside;
   const std::string hostScript = outside.file("x.sh");
@@ -168,6 +172,8 @@ TEST(ProcessFind, MatchesAScriptOnlyByItsOwnCommandLine) {
       {"the interpreter named otherwise", "sh", {"-e", script}, ""},
       {"the script by a relative name", "/bin/sh", {"-e", "Strict.exe"}, folder},
       {"a host script handed the machine's script", "/bin/sh", {hostScript, script}, ""},
+      {"the line's own command line, started by name", "/bin/sh", {"-e", script}, ""},
+      {"env's command line, started by name", "/bin/sh", {envScript}, ""},
   };
   std::vector<platform::ChildProcess> host;
   for (const Case& c : hostRuns) {
@@ -187,14 +193,18 @@ TEST(ProcessFind, MatchesAScriptOnlyByItsOwnCommandLine) {
     host.push_back(std::move(child));
   }
   EXPECT_EQ(platform::FindProgramProcess("C:\\App\\Strict.exe"), 0);
+  EXPECT_EQ(platform::FindProgramProcess("C:\\App\\Env.exe"), 0);
 
-  platform::ChildProcess own;
-  std::string error;
-  ASSERT_TRUE(platform::ChildProcess::Start(script, {}, "", own, error)) << error;
-  ASSERT_TRUE(vqtest::WaitUntil([&] { return !platform::ProcessImagePath(own.pid()).empty(); }));
-  EXPECT_EQ(platform::FindProgramProcess("C:\\App\\Strict.exe"), own.pid());
-  EXPECT_TRUE(platform::KillProcess(own.pid()));
-  EXPECT_EQ(own.Wait(), 128 + SIGKILL);
+  for (const char* program : {"C:\\App\\Strict.exe", "C:\\App\\Env.exe"}) {
+    SCOPED_TRACE(program);
+    platform::ChildProcess own;
+    std::string error;
+    ASSERT_TRUE(platform::ChildProcess::Start(platform::HostPath(program), {}, "", own, error)) << error;
+    ASSERT_TRUE(vqtest::WaitUntil([&] { return !platform::ProcessImagePath(own.pid()).empty(); }));
+    EXPECT_EQ(platform::FindProgramProcess(program), own.pid());
+    EXPECT_TRUE(platform::KillProcess(own.pid()));
+    EXPECT_EQ(own.Wait(), 128 + SIGKILL);
+  }
   for (platform::ChildProcess& child : host) {
     kill(child.pid(), SIGKILL);
     (void)child.Wait();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/MachineRoot.h"
 #include "platform/Profile.h"
 #include "platform/ShellOpen.h"
@@ -41,19 +43,26 @@ TEST(ShellLink, WritesDesktopEntries) {
   }
 }
 
-// With a recorder in machine.ini, opening a document or address starts nothing and records it.
+// With a recorder in machine.ini, opening a document or address starts nothing and records it
+// in a file of the machine; a recorder aimed at a host file (anyone who can write the machine
+// could aim it) writes nothing there.
 TEST(ShellOpen, RecorderReplacesTheDesktopOpener) {
   vqtest::MachineRootFixture machine;
   vqtest::TempDir dir;
-  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", dir.file("opened.txt"),
+  std::string error;
+  for (const std::string& outside : {dir.file("opened.txt"), machine.root() + "/../opened.txt"}) {
+    ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", outside, machine.root() + "/machine.ini"));
+    EXPECT_FALSE(platform::ShellOpen("http://www.example.test/", "", error)) << outside;
+    EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
+  }
+  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened.txt",
                                                   machine.root() + "/machine.ini"));
   vqtest::WriteFileBytes(platform::HostPath("C:\\Docs\\readme.txt"), "x");
-  std::string error;
   EXPECT_TRUE(platform::ShellOpen("http://www.example.test/", "", error)) << error;
   platform::ChildProcess child;
   EXPECT_TRUE(platform::ShellOpenProcess("C:\\Docs\\readme.txt", "-p", child, error)) << error;
   EXPECT_FALSE(child.IsStarted());
-  EXPECT_EQ(vqtest::ReadFileBytes(dir.file("opened.txt")),
+  EXPECT_EQ(vqtest::ReadFileBytes(platform::HostPath("C:\\opened.txt")),
             "http://www.example.test/\t\nC:\\Docs\\readme.txt\t-p\n");
 }
 

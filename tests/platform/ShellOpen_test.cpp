@@ -46,7 +46,7 @@ class HostNamesakes {
 TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
   vqtest::MachineRootFixture machine;
   vqtest::TempDir out;
-  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", out.file("opened"), machine.root() + "/machine.ini"));
+  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened", machine.root() + "/machine.ini"));
   vqtest::TempDir host;
   vqtest::WriteFileBytes(host.file("doc.txt"), "host");
   const std::string docs = platform::HostPath("C:\\Docs");
@@ -55,6 +55,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
   vqtest::WriteFileBytes(docs + "/app.desktop", "[Desktop Entry]\nExec=/bin/true\n");
   vqtest::WriteFileBytes(docs + "/Tool.lnk", "[Desktop Entry]\nExec=/bin/true\n");
   fs::create_symlink(host.file("doc.txt"), docs + "/out.txt");
+  fs::create_symlink("app.desktop", docs + "/entry.txt");  // a document by name, a desktop entry in fact
   HostNamesakes namesakes({"touch", "touch.exe", "notes.bat"});
   struct Case {
     std::string target;
@@ -72,6 +73,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
       {host.file("doc.txt"), false},
       {"C:\\Docs\\app.desktop", false},
       {"C:\\Docs\\Tool.lnk", false},
+      {"C:\\Docs\\entry.txt", false},
       {"C:\\Docs\\out.txt", false},
       {"C:\\Docs\\missing.txt", false},
       {"touch", false},
@@ -85,7 +87,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
     std::string error;
     EXPECT_EQ(platform::ShellOpen(c.target, "", error), c.opened) << error;
     if (c.opened) expected += c.target + "\t\n";
-    EXPECT_EQ(vqtest::ReadFileBytes(out.file("opened")), expected);
+    EXPECT_EQ(vqtest::ReadFileBytes(platform::HostPath("C:\\opened")), expected);
   }
   EXPECT_FALSE(fs::exists(namesakes.marker())) << "a host program ran";
 
@@ -93,7 +95,7 @@ TEST(ShellOpen, OpenerGetsOnlyDocumentsOfTheMachineAndWebAddresses) {
   platform::SetMachineConfinement(false);
   std::string error;
   EXPECT_TRUE(platform::ShellOpen(host.file("doc.txt"), "", error)) << error;
-  EXPECT_EQ(vqtest::ReadFileBytes(out.file("opened")), expected + host.file("doc.txt") + "\t\n");
+  EXPECT_EQ(vqtest::ReadFileBytes(platform::HostPath("C:\\opened")), expected + host.file("doc.txt") + "\t\n");
 }
 
 // A file is a program by its Windows extension, not by its mode.

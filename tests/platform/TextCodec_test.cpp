@@ -87,4 +87,23 @@ TEST(TextCodec, Utf16BytesToUtf8BothByteOrders) {
   for (const auto& c : cases) EXPECT_EQ(platform::Utf16BytesToUtf8(c.bytes, c.bigEndian), c.text) << c.text;
 }
 
+// Names compare as Windows compares them: without case, beyond ASCII too, and never equal when
+// they differ in more than case.
+TEST(TextCodec, SameTextFoldsCaseBeyondAscii) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Setup.INI", "setup.ini", true}, {"ÉTÉ", "été", true},         {"ΑΒΓ", "αβγ", true},
+      {"ПРИВЕТ", "привет", true},       {"软件", "软件", true},         {"été", "ete", false},
+      {"软件", "软体", false},          {"Ab", "Abc", false},           {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::SameText(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(platform::SameText(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+}
+
 }  // namespace

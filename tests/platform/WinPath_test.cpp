@@ -27,6 +27,7 @@ TEST(WinPath, SeedsTheWellKnownFolders) {
 TEST(WinPath, MapsDrivePathsAndLeavesOthers) {
   vqtest::MachineRootFixture machine;
   fs::create_directories(machine.root() + "/drive_c/Program Files/Tool/Data");
+  fs::create_directories(machine.root() + "/drive_c/été");
   const std::string r = machine.root();
   struct Case {
     const char* in;
@@ -41,6 +42,10 @@ TEST(WinPath, MapsDrivePathsAndLeavesOthers) {
       {"C:rel.txt", r + "/drive_c/rel.txt"},
       {"c:program files\\tool", r + "/drive_c/Program Files/Tool"},
       {"C:..\\..\\x.txt", r + "/drive_c/x.txt"},
+      {"\\\\?\\C:\\Program Files\\tool", r + "/drive_c/Program Files/Tool"},
+      {"\\\\?\\D:/x", r + "/drive_d/x"},
+      {"\\\\?\\UNC\\server\\share", "\\\\?\\UNC\\server\\share"},
+      {"C:\\ÉTÉ\\x", r + "/drive_c/été/x"},
       {"/etc/hosts", "/etc/hosts"},
       {"/a\\b", "/a\\b"},
       {"other.ini", "other.ini"},

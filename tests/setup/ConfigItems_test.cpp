@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/MachineRoot.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "setup/core/TagValue.h"
 #include "setup/core/VqAlgLib.h"
 #include "setup/core/VqApp.h"
+#include "support/ConfinementTraps.h"
 #include "support/SetupEngineFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -95,6 +98,17 @@ TEST_F(ConfigItemsTest, IniItemRoundTrip) {
   EXPECT_EQ(app->ReadConfigItem(port, ""), "9090");
   app->WriteConfigItem(port, "<app_path>data");
   EXPECT_EQ(app->ReadConfigItem(port, ""), "C:\\Apps\\T\\data\\");
+}
+
+// A configuration item aimed at the machine's own state by a '/'-path inside the root writes
+// nothing there while the setup program is confined (machine.ini could aim the opener's recorder).
+TEST_F(ConfigItemsTest, MachineStateIsNoConfigurationTarget) {
+  const std::string ini = platform::MachineRoot() + "/machine.ini";
+  const std::string before = vqtest::ReadFileBytes(ini);
+  const std::string item = orvane::SetTagValue(Record("port"), "cfg_file:", ';', ini);
+  vqtest::ScopedConfinement confined(true);
+  app->WriteConfigItem(item, "9090");
+  EXPECT_EQ(vqtest::ReadFileBytes(ini), before);
 }
 
 // An encrypted registry item is stored as cipher text in the 64-bit view and shows decrypted;

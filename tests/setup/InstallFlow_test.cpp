@@ -510,6 +510,32 @@ TEST(InstallFlow, LinksInTheInstallAndCacheFoldersLeadNowhere) {
   untouched();
 }
 
+// An install folder whose path holds 90 Chinese characters (one UTF-16 unit each, as Windows
+// counts them, three bytes each on the host) installs and uninstalls like any other.
+TEST(InstallFlow, AFolderOfChineseCharactersInstallsAndUninstalls) {
+  InstallWorld w;
+  w.Start();
+  std::string chinese;
+  for (int i = 0; i < 45; ++i) chinese += "测";
+  const std::string folder = "D:\\" + chinese + "\\" + chinese + "\\";
+  w.app().InstallPath = folder;
+  std::string error;
+  ASSERT_TRUE(w.app().RunInstall(error, orvane::kModeInstall)) << error;
+  EXPECT_EQ(w.app().FailedFiles, 0);
+  const std::string app = InstallWorld::kAppPath;
+  std::vector<std::string> placed;
+  for (const ProductFile& f : w.files) {
+    if (!Selected(f) || f.target.rfind(app, 0) != 0) continue;
+    placed.push_back(folder + f.target.substr(app.size()));
+    EXPECT_EQ(InstallWorld::Read(placed.back()), f.packed.bytes) << f.target;
+  }
+  ASSERT_FALSE(placed.empty());
+  w.app().Mode = orvane::kModeUninstall;
+  for (const char* module : {"core", "web", "tools"}) w.Select(module, true);
+  EXPECT_TRUE(w.app().RunUninstall(error)) << error;
+  for (const std::string& file : placed) EXPECT_FALSE(InstallWorld::Exists(file)) << file;
+}
+
 // An uninstaller held open by a program of the user during a change or a reinstall is a file that
 // could not be placed: the change still removes the deselected module, the entry records what is
 // installed now, the links follow, and the flow ends successfully naming the uninstaller.

@@ -198,7 +198,7 @@ TEST(VqLibPrograms, ShellOpenAndWait) {
   KeepCurrentFolder keep;
   vqtest::TempDir out;
   ASSERT_TRUE(
-      platform::WritePrivateProfileString("Shell", "Recorder", out.file("opened"), machine.root() + "/machine.ini"));
+      platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened", machine.root() + "/machine.ini"));
   vqtest::PlaceProgramStandin("C:\\Setup\\dotNetFx.exe");
   EXPECT_TRUE(TvqLib::ShellOpenWait("C:\\Setup\\dotNetFx.exe", "--sleep-ms 50 --cwd " + vqtest::Quoted(out.file("cwd")), false));
   EXPECT_EQ(vqtest::ReadFileBytes(out.file("cwd")), platform::HostPath("C:\\Setup"));
@@ -211,7 +211,7 @@ TEST(VqLibPrograms, ShellOpenAndWait) {
   EXPECT_TRUE(TvqLib::ShellOpenWait("http://www.example.test/x", "", true));
   EXPECT_EQ(TvqLib::ShellOpen("C:\\Docs\\missing.txt", "", true), 2);
   EXPECT_FALSE(TvqLib::ShellOpenWait("C:\\Docs\\missing.txt", "", true));
-  EXPECT_EQ(vqtest::ReadFileBytes(out.file("opened")),
+  EXPECT_EQ(vqtest::ReadFileBytes(platform::HostPath("C:\\opened")),
             "C:\\Docs\\read me.txt\t\nhttp://www.example.test/\t\nhttp://www.example.test/x\t\n");
 }
 
@@ -226,7 +226,7 @@ TEST(VqLibPrograms, ShellOpenRefusesProgramsOutsideTheMachine) {
   CapturedNotes notes;
   vqtest::TempDir out;
   ASSERT_TRUE(
-      platform::WritePrivateProfileString("Shell", "Recorder", out.file("opened"), machine.root() + "/machine.ini"));
+      platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened", machine.root() + "/machine.ini"));
   const std::string marker = out.file("ran");
   const std::string params = "-c \"echo ran > " + marker + "\"";
   const std::string link = platform::HostPath("C:\\Tools\\sh.exe");
@@ -246,7 +246,7 @@ TEST(VqLibPrograms, ShellOpenRefusesProgramsOutsideTheMachine) {
 
   usleep(200 * 1000);
   EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_FALSE(std::filesystem::exists(out.file("opened")));
+  EXPECT_FALSE(std::filesystem::exists(platform::HostPath("C:\\opened")));
   const std::string host = "shell open refused, not inside the machine: ";
   const std::string program = "shell open refused, the program is not inside the machine: ";
   EXPECT_EQ(notes.lines, (std::vector<std::string>{host + "/bin/sh", host + "/bin/sh", program + "C:\\Tools\\sh.exe",

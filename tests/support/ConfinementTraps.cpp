@@ -96,7 +96,7 @@ bool LiesOutside(const std::string& hostPath) {
   return (real + "/").compare(0, root.size(), root) != 0;
 }
 
-std::string RecorderFile() { return platform::MachineRoot() + "/opened.txt"; }
+std::string RecorderFile() { return platform::HostPath("C:\\opened.txt"); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -273,7 +273,8 @@ void LinkInPlaceOf(const std::string& windowsPath, const std::string& hostTarget
 }
 
 void RecordShellOpens() {
-  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", RecorderFile(),
+  platform::MachineStateScope state;  // the test stands for the host, which owns the machine's state
+  ASSERT_TRUE(platform::WritePrivateProfileString("Shell", "Recorder", "C:\\opened.txt",
                                                   platform::MachineRoot() + "/machine.ini"));
 }
 

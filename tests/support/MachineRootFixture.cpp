@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/MachinePath.h"
 #include "platform/Profile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinPath.h"
@@ -40,6 +41,7 @@ void MachineRootFixture::SetProgramHostFile(const std::string& hostPath) {
 }
 
 void MachineRootFixture::SetMachineValue(const std::string& key, const std::string& value) {
+  platform::MachineStateScope state;  // the test stands for the host, which owns the machine's state
   (void)platform::WritePrivateProfileString("Machine", key, value, root_.file("machine.ini"));
 }
 
