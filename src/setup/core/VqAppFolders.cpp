@@ -31,15 +31,6 @@ std::int64_t ProgramFileSize() {
 // The longest file path Windows takes, in UTF-16 units as Windows counts them.
 constexpr std::size_t kMaxPathUnits = 260;
 
-std::size_t Utf16Units(std::string_view utf8) {
-  std::size_t units = 0;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80) ++units;  // one unit per character...
-    if (c >= 0xF0) ++units;           // ...and two for one beyond the BMP
-  }
-  return units;
-}
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -130,16 +121,16 @@ std::size_t TvqApp::LongestDestination(const std::string& folder) {
   TPathValues values = PathValues();
   values.appPath = folder;
   const std::string temp = folder + "temp\\";
-  std::size_t longest = std::max(Utf16Units(folder + "Uninstall" + Main.AppId + ".exe"),
-                                 Utf16Units(temp + ExtractFileName(Main.AppUninstExeFile)));
+  std::size_t longest = std::max(platform::Utf16Length(folder + "Uninstall" + Main.AppId + ".exe"),
+                                 platform::Utf16Length(temp + ExtractFileName(Main.AppUninstExeFile)));
   for (const std::string& line : ConfiguredFileLines()) {
     try {
       const TFileRecord file = ParseFileLine(line);
-      longest = std::max(longest, Utf16Units(temp + ExtractFileName(file.sourcePath)));
+      longest = std::max(longest, platform::Utf16Length(temp + ExtractFileName(file.sourcePath)));
       if (platform::AsciiLower(file.dst_path).find("<app_path>") == std::string::npos) continue;
       const std::string target =
           FolderWithBackslash(orvane::ExpandPathPlaceholders(file.dst_path, values)) + file.TargetFileName();
-      longest = std::max(longest, Utf16Units(target));
+      longest = std::max(longest, platform::Utf16Length(target));
     } catch (const std::exception&) {
       // A record that does not parse is refused by the install itself.
     }
