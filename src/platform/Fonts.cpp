@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/FileOps.h"
 #include "platform/MachinePath.h"
@@ -32,6 +33,18 @@ int FaceCount(const std::string& host) {
   return static_cast<int>(count);
 }
 
+// The list's entries (one path a line).
+std::vector<std::string> ListEntries(const std::string& list) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const auto end = list.find('\n', start);
+    entries.push_back(list.substr(start, end - start));
+    start = end == std::string::npos ? list.size() : end + 1;
+  }
+  return entries;
+}
+
 }  // namespace
 
 int AddFontResource(const std::string& path) {
@@ -54,15 +67,28 @@ int AddFontResource(const std::string& path) {
   std::string list;
   (void)ReadFileBytes(ListFile(), list);
   bool listed = false;
-  std::size_t start = 0;
-  while (start < list.size() && !listed) {
-    const auto end = list.find('\n', start);
-    // One entry per file, however its path is spelled.
-    listed = SameText(HostPath(list.substr(start, end - start)), host);
-    start = end == std::string::npos ? list.size() : end + 1;
-  }
+  // One entry per file, however its path is spelled.
+  for (const std::string& entry : ListEntries(list)) listed = listed || SameText(HostPath(entry), host);
   if (!listed && WriteFileBytes(ListFile(), path + "\n", true) != 0) return 0;
   return faces;
+}
+
+bool RemoveFontResource(const std::string& path) {
+  const std::string host = HostPath(path);
+  std::lock_guard<std::mutex> hold(g_lock);
+  MachineStateScope state;
+  std::string list;
+  if (ReadFileBytes(ListFile(), list) != kErrorSuccess) return false;
+  std::string kept;
+  bool removed = false;
+  for (const std::string& entry : ListEntries(list)) {
+    if (!entry.empty() && SameText(HostPath(entry), host)) {
+      removed = true;
+    } else if (!entry.empty()) {
+      kept += entry + "\n";
+    }
+  }
+  return removed && WriteFileBytes(ListFile(), kept, false) == kErrorSuccess;
 }
 
 std::string SessionFontList() {

@@ -9,6 +9,9 @@ namespace platform {
 
 // The number of fonts (faces) the file added; 0 when it holds none or cannot be read.
 [[nodiscard]] int AddFontResource(const std::string& path);
+// RemoveFontResource: the file's entry leaves the session's font list (the font file is gone);
+// false when it was not listed or the list could not be written.
+[[nodiscard]] bool RemoveFontResource(const std::string& path);
 // The session's font list, in the order the fonts were added.
 [[nodiscard]] std::string SessionFontList();
 

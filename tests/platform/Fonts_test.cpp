@@ -33,6 +33,15 @@ TEST(Fonts, RegistersAFontForTheSession) {
   EXPECT_EQ(platform::AddFontResource("C:\\Fonts2\\missing.ttf"), 0);
   EXPECT_EQ(platform::SessionFontList(), "C:\\Fonts2\\micro.ttc\n");
 
+  // A removed font leaves the list, however its path is spelled; one not listed changes nothing.
+  ASSERT_GE(platform::AddFontResource("C:\\Fonts2\\bad.ttf") + platform::AddFontResource(kSystemFont), 1);
+  const std::string both = platform::SessionFontList();
+  EXPECT_FALSE(platform::RemoveFontResource("C:\\Fonts2\\other.ttf"));
+  EXPECT_EQ(platform::SessionFontList(), both);
+  EXPECT_TRUE(platform::RemoveFontResource("c:\\FONTS2\\micro.ttc"));
+  EXPECT_EQ(platform::SessionFontList(), std::string(kSystemFont) + "\n");
+  EXPECT_FALSE(platform::RemoveFontResource("C:\\Fonts2\\micro.ttc"));
+
   FcFontSet* app = FcConfigGetFonts(nullptr, FcSetApplication);
   ASSERT_NE(app, nullptr);
   bool found = false;

@@ -379,8 +379,8 @@ void SetupEndToEnd::PartialUninstall() {
   EXPECT_EQ(Read("C:\\Users\\Public\\Setup\\uninst.txt"), "卸载\n完成\n");
 }
 
-// The uninstaller removes the rest: exactly the files kept on uninstall, what the product wrote
-// itself and the folders examined while files were still in them stay behind; the entry is gone
+// The uninstaller removes the rest: exactly the files kept on uninstall and what the product wrote
+// itself stay behind, with their folders; the removed font leaves the font list; the entry is gone
 // from both registry views, and a program of the same name elsewhere runs on.
 void SetupEndToEnd::FullUninstall() {
   SCOPED_TRACE("full uninstall");
@@ -404,6 +404,7 @@ void SetupEndToEnd::FullUninstall() {
       "webexe\\cwd.txt",
   };
   EXPECT_EQ(Tree(kApp), remainder);
+  EXPECT_EQ(platform::SessionFontList().find("D:\\Tessaly\\fonts\\icomoon.ttf"), std::string::npos);
   for (const RegView view : {RegView::Force64, RegView::Force32, RegView::Default})
     EXPECT_FALSE(KeyOpens(view, EndToEndProduct::kUninstallKey)) << static_cast<int>(view);
   EXPECT_TRUE(vqtest::WaitUntil([] { return !TvqLib::IsProgramRunning(kApp + "bin\\Sync.exe"); }));

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/FileOps.h"
+#include "platform/Fonts.h"
 #include "platform/MachinePath.h"
 #include "platform/TextCodec.h"
 #include "platform/WinPath.h"
@@ -226,7 +227,11 @@ bool TvqApp::UninstallFileGroup(std::string& error, const std::string& groupTitl
         ShowSetupStatus(lang.GetText("IDS_UNINSTALL") + ":" + TvqLib::EllipsisText(file, 16, 36), 0);
         if (FileExists(file)) {
           EndProgramOf(*this, file, fileName);
-          if (platform::DeleteFile(file) != 0) failed(file, "卸载文件失败：" + file);
+          if (platform::DeleteFile(file) != 0) {
+            failed(file, "卸载文件失败：" + file);
+          } else if (platform::RemoveFontResource(file)) {
+            WriteSetupLog("字体已从字体列表中移除：" + file);
+          }
         }
         // A folder is looked at once, right after its first file of the group, and again at
         // the flow's end, when all its files are gone.
