@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "WizardWorld.h"
+#include "setup/core/GbkText.h"
 
 namespace {
 
@@ -186,6 +187,24 @@ TEST(WizardItemsPage, NeededSpaceFollowsTheTicks) {
   w.wizard.Click(Tick(1));
   w.wizard.Click(Tick(2));
   EXPECT_EQ(v.Caption(TCtl::lblItemsFileSize), "4.00 KB");
+}
+
+// A long install folder shows its head and tail on the disk line, which stays within the page;
+// the whole line is the hint.
+TEST(WizardItemsPage, LongFolderKeepsTheDiskLineShort) {
+  WizardWorld w;
+  w.Start(WizardWorld::Product());
+  const std::string folder = "D:\\Corvid\\" + std::string(60, 'x') + "\\鸦图 地图\\";
+  w.view.SetCaption(TCtl::edtPath, folder);
+  w.wizard.Click(TCtl::btnStart);
+  ASSERT_EQ(w.view.page, TCtl::pnlStepItems);
+  const std::string info = w.view.Caption(TCtl::lblPathInfo);
+  const std::string line = w.view.Caption(TCtl::lblItemsSetupPath);
+  ASSERT_EQ(line.rfind(info + "(D:\\Corvid\\xx...", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 16), "\\鸦图 地图\\)") << line;
+  // The folder part within 36 bytes of the setup's code page, with its brackets.
+  EXPECT_LE(orvane::GbkByteCount(line.substr(info.size())), 2u + 36u) << line;
+  EXPECT_EQ(w.view.Get(TCtl::lblItemsSetupPath).hint, info + "(" + folder + ")");
 }
 
 // Back returns to the start page; the rebuilt page brings the ticks back to their defaults.

@@ -210,7 +210,11 @@ void TWizardController::UpdateNeededSpace() {
     SetTag(TCtl::lblPathInfo, 1);
     UpdateDiskInfo();
   }
-  SetCaption(TCtl::lblItemsSetupPath, Caption(TCtl::lblPathInfo) + "(" + FView.Text(TCtl::edtPath) + ")");
+  // The line has room for a folder of some 36 bytes beside the disk figures: a longer one shows
+  // its head and tail, and the whole line is the hint.
+  const std::string folder = FView.Text(TCtl::edtPath);
+  SetCaption(TCtl::lblItemsSetupPath, Caption(TCtl::lblPathInfo) + "(" + TvqLib::EllipsisText(folder, 12, 22) + ")");
+  SetHint(TCtl::lblItemsSetupPath, Caption(TCtl::lblPathInfo) + "(" + folder + ")");
 }
 
 void TWizardController::UpdateDiskInfo() {
