@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -676,6 +677,36 @@ TEST(InstallFlow, AFailedInstallLeavesTheMachineAsItFoundIt) {
     EXPECT_EQ(InstallWorld::Read(InstallWorld::kUninstaller), InstallWorld::kUninstallerBytes);
     EXPECT_EQ(EntryValue("DisplayName"), "Tessaly");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A full disk in the middle of an install: the reason is Windows' Chinese text, and what the
+// install had placed on that disk is gone again, the temporary copies with it. Needs a small file
+// system of its own for the D: drive, so it runs only where one can be mounted.
+TEST(InstallFlow, AFullDiskIsToldAndLeavesNothing) {
+  InstallWorld w;
+  const std::string drive = w.world.fx.Host("D:\\");
+  if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no mount here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{drive};
+  // A later file far larger than the drive, of bytes that do not compress.
+  std::string big(256 * 1024, '\0');
+  unsigned seed = 7;
+  for (char& c : big) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (ProductFile& f : w.files)
+    if (f.target == std::string(InstallWorld::kAppPath) + "tools\\tool.exe") f.packed.bytes = big;
+  w.Start();
+  std::string error;
+  ASSERT_FALSE(w.app().RunInstall(error, orvane::kModeInstall));
+  EXPECT_NE(error.find("磁盘空间不足。"), std::string::npos) << error;
+  EXPECT_NE(error.find(kRolledBack), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(drive)) << "nothing of the install stays on the full drive";
+  EXPECT_EQ(EntryValue("DisplayName"), "");
 }
 
 }  // namespace
