@@ -111,6 +111,18 @@ TEST_F(ConfigItemsTest, MachineStateIsNoConfigurationTarget) {
   EXPECT_EQ(vqtest::ReadFileBytes(ini), before);
 }
 
+// A configuration file given as a '/'-path, even one inside a drive folder of the machine, is no
+// drive path: nothing is written, and the item is reported as failed.
+TEST_F(ConfigItemsTest, HostPathIsNoConfigurationTarget) {
+  const std::string host = SetupEngineFixture::Host("C:\\Apps\\T\\conf\\host.ini");
+  const std::string item = orvane::SetTagValue(Record("port"), "cfg_file:", ';', host);
+  EXPECT_FALSE(app->WriteConfigItem(item, "9090"));
+  EXPECT_FALSE(std::filesystem::exists(host));
+  std::string failed;
+  EXPECT_FALSE(app->ReportConfigFailures(failed));
+  EXPECT_NE(failed.find("host.ini"), std::string::npos) << failed;
+}
+
 // An encrypted registry item is stored as cipher text in the 64-bit view and shows decrypted;
 // with nothing stored it shows its configured value; a stored value that cannot be decrypted
 // shows the default instead of failing.

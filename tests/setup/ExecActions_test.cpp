@@ -117,6 +117,30 @@ TEST(ExecActionFilters, OnlyForFilesThisInstallWrites) {
   }
 }
 
+// An action acts only on a file of the machine's drives (or a bare name): the same program named
+// by a '/'-path (inside the drive's folder, or a host program) leaves no trace and a log line; by
+// its drive path it runs.
+TEST(ExecActionFilters, OnlyDrivePathsAreActedOn) {
+  ExecActionWorld world;
+  world.Start("");
+  vqtest::PlaceProgramStandin("C:\\Apps\\T\\bin\\Stand.exe");
+  const std::pair<std::string, bool> cases[] = {
+      {world.fx.Host("C:\\Apps\\T\\bin\\Stand.exe"), false},
+      {"/bin/sh", false},
+      {"C:\\Apps\\T\\bin\\Stand.exe", true},
+  };
+  for (const auto& [srcFile, runs] : cases) {
+    ClearMarks();
+    (void)world.NewLogEntries();
+    std::string error;
+    EXPECT_TRUE(world.app->RunExecAction(error, "{H}", Mark("Host", "setup_style:1;", srcFile), orvane::kModeInstall));
+    EXPECT_EQ(Marked("Host"), runs) << srcFile;
+    const Lines log = world.NewLogEntries();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "执行动作的文件不是驱动器上的文件，不执行：" + srcFile) != log.end(), !runs)
+        << srcFile;
+  }
+}
+
 class ExecListsTest : public ::testing::Test {
  protected:
   void Start(const std::string& sections) {

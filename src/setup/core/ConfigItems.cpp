@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
 #include "setup/core/ConfigRecords.h"
+#include "setup/core/FileTargets.h"
 #include "setup/core/FailureReport.h"
 #include "setup/core/RegistryRead.h"
 #include "setup/core/SetupLog.h"
@@ -107,7 +108,10 @@ bool TvqApp::WriteConfigItem(const std::string& record, const std::string& value
     std::string stored = ExpandAppPlaceholders(ExpandPathPlaceholders(value));
     if (IsFlagSet(Field(record, "value_encrypt:")))
       stored = TVqAlgLib::EncryptText(stored, Field(record, "value_encrypt_key:"));
-    if (type == "0") {
+    if (type == "0" && !IsDrivePathOrBareName(file)) {
+      // What the configuration names is a file of the machine's drives, or nothing.
+      reason = "不是驱动器上的文件";
+    } else if (type == "0") {
       TvqLib::WriteIniValue(file, sect, name, stored);
     } else if (type == "2") {
       if (platform::SameText(name, "default")) name.clear();

@@ -1,7 +1,9 @@
 // The exec lists of the engine and the steps that run them.
 #include "platform/TextCodec.h"
 #include "setup/core/ConfigRecords.h"
+#include "setup/core/FileTargets.h"
 #include "setup/core/ExecActionTypes.h"
+#include "setup/core/SetupLog.h"
 #include "setup/core/TagValue.h"
 #include "setup/core/VqApp.h"
 #include "setup/core/VqLang.h"
@@ -50,6 +52,11 @@ bool TvqApp::RunExecAction(std::string& error, const std::string& execId, const 
   if (!exec.FitsWindows(TvqLib::IsWin64())) return true;
   // The action belongs to a file this install would not write.
   if (exec.is_setup_can_todo && !IsFileInInstallList(exec.src_file)) return true;
+  // An action acts on a file of the machine's drives, never on one a host path names.
+  if (!IsDrivePathOrBareName(src)) {
+    WriteSetupLog("执行动作的文件不是驱动器上的文件，不执行：" + src);
+    return true;
+  }
   if (!PerformExecAction(*this, exec, src, error)) return false;
   TvqLib::Delay(kClosingPauseMs);
   return true;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/WinPath.h"
 #include "setup/core/SafeFileName.h"
 #include "setup/core/VqLib.h"
 
@@ -44,6 +45,10 @@ bool MayWriteTarget(const std::string& target, std::string_view rule, TDateTime 
   if (rule == "1") return true;
   if (rule == "2") return WholeSeconds(fileTime) > WholeSeconds(TvqLib::GetFileTimeOf(target, 2));
   return false;
+}
+
+bool IsDrivePathOrBareName(std::string_view path) {
+  return platform::IsDrivePath(path) || path.find_first_of("/\\") == std::string_view::npos;
 }
 
 }  // namespace orvane

@@ -12,6 +12,11 @@ namespace orvane {
 // is never run together with the file name.
 [[nodiscard]] std::string FolderWithBackslash(std::string_view folder);
 
+// True for a drive path ("X:\...") or a bare file name, which the Windows calls place in a
+// folder of their own; false for a '/'-path or a relative path, which the configuration never
+// names a file by.
+[[nodiscard]] bool IsDrivePathOrBareName(std::string_view path);
+
 // True when `folder` is an absolute drive folder ("X:\...\") none of whose components is "." or
 // "..", holds ":" or a control character, and `name` is one safe file name (SafeFileName.h).
 // Any drive folder qualifies: the Windows, system and program-files folders are legitimate
