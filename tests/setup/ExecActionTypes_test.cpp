@@ -255,10 +255,11 @@ TEST_F(ExecActionTypesTest, NeverKillsASameNamedProgramElsewhere) {
   EXPECT_EQ(world.NewLogEntries(), Lines{"关闭程序：[Stand.exe]-C:\\Apps\\T\\bin\\Stand.exe"});
   EXPECT_TRUE(other.Alive());
   EXPECT_EQ(TvqLib::FindProcess("C:\\Other\\Stand.exe"), other.pid());
-  // The running setup program never counts as the program to close.
+  // The running setup program is never the program to close: named by its host path it is no
+  // file of the machine at all, and the action does not run.
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   EXPECT_TRUE(Run("exec_type:7;src_file:" + self + ";is_must_close:1;setup_style:1;"));
-  EXPECT_EQ(world.NewLogEntries(), Lines{"关闭程序：[" + self + "]-" + self});
+  EXPECT_EQ(world.NewLogEntries(), Lines{"执行动作的文件不是驱动器上的文件，不执行：" + self});
 }
 
 // A record naming the program by its bare file name closes the machine's program of that name
