@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "support/FakeClock.h"
@@ -31,7 +32,10 @@ TEST(Clock, RealClockIsLocalTimeAndMonotonic) {
   tessaly::TRealClock real;
   const time_t before = time(nullptr);
   const tessaly::TDateTime now = real.Now();
-  const time_t after = time(nullptr);
+  // time() reads the coarse clock, which may still show the second the precise one has left.
+  timespec precise{};
+  clock_gettime(CLOCK_REALTIME, &precise);
+  const time_t after = precise.tv_sec;
   tm lb{}, la{};
   localtime_r(&before, &lb);
   localtime_r(&after, &la);
