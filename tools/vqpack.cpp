@@ -60,18 +60,27 @@ bool PackageConsistent(const std::string& executable, const Blobs& given) {
     std::fprintf(stderr, "vqpack: cannot make a temporary folder\n");
     return false;
   }
-  const std::filesystem::path folder = folderTemplate;
+  // The folder goes however the check ends.
+  struct Removed {
+    std::filesystem::path folder;
+    ~Removed() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } removed{folderTemplate};
+  // A blob that cannot be written for the check is a fault, never a package passed over.
+  std::vector<std::string> faults;
   const auto written = [&](const char* name) -> std::string {
     const std::string* bytes = FindBlob(all, name);
     if (!bytes) return {};
-    const std::string file = (folder / name).string();
-    return platform::WriteFileBytes(file, *bytes, false) == 0 ? file : std::string();
+    const std::string file = (removed.folder / name).string();
+    if (platform::WriteFileBytes(file, *bytes, false) == 0) return file;
+    faults.push_back(std::string("cannot write ") + name + " for the check to " + file);
+    return {};
   };
   const orvane::TPackFiles files{written("soft_config"), written("soft_pack_files"), written("soft_pack_files_cfg"),
                                  written("soft_app_files"), written("soft_app_files_cfg")};
-  const std::vector<std::string> faults = orvane::PackFaults(files);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  if (faults.empty()) faults = orvane::PackFaults(files);
   for (const std::string& fault : faults) std::fprintf(stderr, "vqpack: %s\n", fault.c_str());
   return faults.empty();
 }

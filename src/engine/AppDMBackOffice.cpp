@@ -125,10 +125,14 @@ int TAppDM::SoftGetTransMaxRecord(std::string& aResult, const std::string& aType
   }
 }
 
+bool TAppDM::IsPictureTable(const std::string& aTable) {
+  return IsOneOf(AppVar->SoftVer, {"00012", "00008", "00009"}) && platform::SameText(aTable, "sys_t_image");
+}
+
 TDateTime TAppDM::SoftGetTransMaxRecordDate(std::string& aResult, const std::string& /*aType*/,
                                             const std::string& /*aTransTable*/, const std::string& aTable,
                                             TDbConnection* aConn, bool* aReadFailed) {
-  if (IsOneOf(AppVar->SoftVer, {"00012", "00008", "00009"}) && platform::SameText(aTable, "sys_t_image"))
+  if (IsPictureTable(aTable))
     return FirstDate(*this, "select max(update_time) as max_date from sys_t_image", aResult, aConn, aReadFailed);
   return SoftGetServerTime(aResult, aConn, aReadFailed);
 }

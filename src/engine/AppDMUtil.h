@@ -105,6 +105,8 @@ class TAppDM : public TDM {
   // when the product has none for it or the query fails.
   [[nodiscard]] int SoftGetTransMaxRecord(std::string& aResult, const std::string& aType, const std::string& aTable,
                                           TDbConnection* aConn = nullptr);
+  // sys_t_image of the picture products, whose checkpoint is the newest picture date.
+  [[nodiscard]] static bool IsPictureTable(const std::string& aTable);
   // The newest picture date for sys_t_image of the picture products, else the database server's
   // time (SoftGetServerTime); never the agent's clock. On failure the zero date-time, the reason
   // in aResult and *aReadFailed set.

@@ -137,7 +137,10 @@ TUploadWorker::TChange TUploadWorker::DetectChange(const TTransRow& aRow, const 
     // the select then lies after the checkpoint, or within the window behind it.
     bool failed = false;
     change.ServerNow = AppDM->SoftGetServerTime(reason, &FConn, &failed);
-    if (!failed)
+    // Only the picture table has a checkpoint of its own; every other one is the server's time,
+    // read once.
+    change.NewDate = change.ServerNow;
+    if (!failed && TAppDM::IsPictureTable(aChangeTable))
       change.NewDate = AppDM->SoftGetTransMaxRecordDate(reason, aType, aRow.TransTable, aChangeTable, &FConn, &failed);
     if (failed) {
       Log(aRow.Label + "读取服务器时间失败：" + reason, true);

@@ -1,5 +1,6 @@
 #include "engine/DbConnection.h"
 
+#include "engine/DbOutage.h"
 #include "engine/OdbcConnection.h"
 #include "engine/SqliteConnection.h"
 #include "platform/TextCodec.h"
@@ -97,9 +98,9 @@ void TDbConnection::Query(const std::string& aSql, TDbResult& aResult) {
   Run([&](IDbSession& s) { s.Query(aSql, aResult); });
 }
 
+// A deadlock passes too, though it says nothing of the server being out of reach.
 bool TDbConnection::LastErrorPasses() const {
-  const std::string& st = FLastErrorState;
-  return st.rfind("08", 0) == 0 || st == "40001" || st == "HYT00" || st == "HYT01";
+  return TDbOutage::IsPassing(FLastErrorState) || FLastErrorState == "40001";
 }
 
 }  // namespace tessaly

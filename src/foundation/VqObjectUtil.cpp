@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "foundation/JsonDepth.h"
+#include "platform/TextCodec.h"
 
 namespace tessaly {
 
@@ -152,7 +153,11 @@ class TRecordReader {
   // In Chinese for the operator, with where the text broke and what was read there; the
   // parser's own words stay out (English, and the log needs none of them).
   bool parse_error(std::size_t aPosition, const std::string& aLastToken, const json::exception&) {
-    FSyntaxError = "JSON格式错误：第" + std::to_string(aPosition) + "个字节处，读到“" + aLastToken + "”";
+    // The token of an unterminated string is the rest of the reply: its head is enough.
+    constexpr std::size_t kTokenShown = 32;
+    std::string token = platform::Utf16Mid(aLastToken, 0, kTokenShown);
+    if (token.size() < aLastToken.size()) token += "…";
+    FSyntaxError = "JSON格式错误：第" + std::to_string(aPosition) + "个字节处，读到“" + token + "”";
     return false;
   }
 

@@ -36,6 +36,8 @@ namespace platform {
 
 inline constexpr long kErrorInvalidName = 123;
 inline constexpr long kErrorFilenameTooLong = 206;
+// The longest path Windows takes, in UTF-16 units.
+inline constexpr std::size_t kMaxPathUnits = 260;
 
 // The setup program calls SetMachineConfinement(true) once at start; tests switch it both ways.
 void SetMachineConfinement(bool on);

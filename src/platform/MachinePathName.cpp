@@ -15,7 +15,6 @@ namespace platform {
 namespace {
 
 // Windows' limits, in UTF-16 units as Windows counts them: a whole path, one component.
-constexpr std::size_t kMaxPath = 260;
 constexpr std::size_t kMaxComponent = 255;
 
 std::atomic<bool> g_confined{false};
@@ -72,7 +71,7 @@ long Refuse(std::string_view path, long code, const char* why) {
 }
 
 long ParseDrivePath(std::string_view path, MachinePathName& out) {
-  if (Utf16Length(path) > kMaxPath) return kErrorFilenameTooLong;
+  if (Utf16Length(path) > kMaxPathUnits) return kErrorFilenameTooLong;
   const std::string root = MachineRoot();
   if (root.empty()) return kErrorPathNotFound;
   out.kind = MachinePathName::Kind::kBeneath;

@@ -7,7 +7,6 @@
 
 #include "engine/AppDMUtil.h"
 #include "engine/AppUtil.h"
-#include "engine/AppVarUtil.h"
 #include "foundation/ui/VqLabel.h"
 #include "shell/AppLoginUnit.h"
 #include "shell/MainUnit.h"

@@ -76,8 +76,6 @@ TEST(WizardProductRuns, UninstallerWithoutItsProductRemovesNothing) {
   KeepFolder keep;
   WizardWorld w;
   const std::string kept = "D:\\Apps\\Tessaly\\bin\\Tessaly.exe";
-  vqtest::WriteFileBytes(SetupEngineFixture::Host("D:\\Apps\\Tessaly\\bin\\x"), "");
-  fs::remove(SetupEngineFixture::Host("D:\\Apps\\Tessaly\\bin\\x"));
   vqtest::WriteFileBytes(SetupEngineFixture::Host(kept), "someone else's program");
   const std::string uninstaller = "D:\\Old\\Uninstall1001.exe";
   fs::create_directories(SetupEngineFixture::Host("D:\\Old"));

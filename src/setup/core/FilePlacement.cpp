@@ -152,7 +152,7 @@ bool TvqApp::PlaceFile(std::string& error, const std::string& modeTitle, const s
     (void)platform::CreateFolderTree(FolderOf(targetFile));
     const bool existed = FileExists(targetFile);
     // Recorded before the copy: a copy cut short leaves a file that must go too.
-    if (!existed) journal_.NoteFileIfMissing(targetFile);
+    if (!existed) journal_.NoteCreated(targetFile);
     bool placed = TvqLib::CopyFileRetry(tempFile, targetFile);
     if (!placed) {
       WriteSetupLog(head + "拷贝失败：" + tempFile + "到" + targetFile);
@@ -160,7 +160,7 @@ bool TvqApp::PlaceFile(std::string& error, const std::string& modeTitle, const s
       placed = TvqLib::MoveFileRetry(tempFile, targetFile);
     }
     if (placed) {
-      if (existed) journal_.NoteFilePlaced(targetFile, true);
+      if (existed) journal_.NoteReplaced(targetFile);
       ShowSetupStatus(head + Lang().GetText("IDS_FILE") + "：" + shown, 0);
       WriteInstallLog(head, modeTitle + Lang().GetText("IDS_FILE,IDS_SUCCESS") + "：" + shown);
       return true;

@@ -61,8 +61,7 @@ std::string TvqApp::ModeTitle(std::uint32_t mode) const {
 bool TvqApp::RunInstall(std::string& error, std::uint32_t mode) {
   ClearFailedFiles();
   journal_.Begin(mode == kModeInstall);
-  journal_.NoteFoldersOf(InstallPath);
-  journal_.NoteFileIfMissing(InstallPath + "zvqinstall.log");
+  journal_.NoteCreated(InstallPath + "zvqinstall.log");
   bool ok = false;
   try {
     ok = InstallSteps(error, mode);

@@ -37,14 +37,12 @@ void TInstallJournal::NoteFoldersOf(const std::string& path) {
   }
 }
 
-void TInstallJournal::NoteFileIfMissing(const std::string& path) {
+void TInstallJournal::NoteCreated(const std::string& path) {
   if (recording_ && !FileExists(path) && !Listed(createdFiles_, path)) createdFiles_.push_back(path);
 }
 
-void TInstallJournal::NoteFilePlaced(const std::string& path, bool existedBefore) {
-  if (!recording_) return;
-  std::vector<std::string>& list = existedBefore ? replacedFiles_ : createdFiles_;
-  if (!Listed(list, path)) list.push_back(path);
+void TInstallJournal::NoteReplaced(const std::string& path) {
+  if (recording_ && !Listed(replacedFiles_, path)) replacedFiles_.push_back(path);
 }
 
 std::vector<std::string> TInstallJournal::RollBack(const std::string& tempFolder) {

@@ -16,10 +16,10 @@ class TInstallJournal {
 
   // Before the folders of `path` are made: each of them that does not exist yet.
   void NoteFoldersOf(const std::string& path);
-  // Before a file is written that is new unless it exists now.
-  void NoteFileIfMissing(const std::string& path);
-  // After a file was put into place: created when it did not exist before, else replaced.
-  void NoteFilePlaced(const std::string& path, bool existedBefore);
+  // Before a file is written that does not exist now: it goes again in a roll-back.
+  void NoteCreated(const std::string& path);
+  // After a file that existed was written over: it is named in a roll-back.
+  void NoteReplaced(const std::string& path);
 
   // Deletes the created files, then the made folders deepest first (the temporary folder with
   // all in it, other folders only when empty). Returns the files that were replaced.

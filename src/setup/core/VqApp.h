@@ -62,9 +62,9 @@ class TvqApp {
   // Why the setup's configuration could not be read from its own resources (a damaged or
   // truncated program); empty when it was.
   [[nodiscard]] const std::string& ResourceError() const { return resourceError_; }
-  // The uninstaller found the product it belongs to when it started.
   // The flow did everything: no file, key or configuration item was left undone.
   [[nodiscard]] bool AllDone() const { return FailedFiles == 0 && configFailed_.Empty(); }
+  // The uninstaller found the product it belongs to when it started.
   [[nodiscard]] bool ProductFound() const { return !startupInstallLocation_.empty(); }
 
   // Configuration (the embedded INI text, GBK).

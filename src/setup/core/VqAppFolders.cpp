@@ -28,10 +28,6 @@ std::int64_t ProgramFileSize() {
   return ::stat(platform::ProgramFile().c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
-// The longest file path Windows takes, in UTF-16 units as Windows counts them.
-constexpr std::size_t kMaxPathUnits = 260;
-
-
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -142,7 +138,7 @@ bool TvqApp::CheckInstallPath(const std::string& path) {
   // A path without a drive part names no folder of this machine, nor does one Windows refuses.
   const std::size_t sep = path.find(":\\");
   if (platform::CheckMachinePath(path, platform::PathUse::kChange) != 0 || sep == std::string::npos || !FolderExists(path.substr(0, sep + 2))) return false;
-  if (LongestDestination(InstallFolderFor(path)) > kMaxPathUnits) return false;
+  if (LongestDestination(InstallFolderFor(path)) > platform::kMaxPathUnits) return false;
   std::string folder = path;
   const std::string tail = Main.AppTitle + "\\";
   if (folder.size() >= tail.size() &&

@@ -7,13 +7,6 @@
 #include "platform/WinError.h"
 
 namespace orvane {
-namespace {
-
-// What a full disk gives: the write's own error and the one for a handle's write.
-constexpr long kErrorDiskFull = 112;
-constexpr long kErrorHandleDiskFull = 39;
-
-}  // namespace
 
 std::string WinErrorText(long code) {
   switch (code) {
@@ -47,10 +40,8 @@ std::string WinErrorText(long code) {
       return "服务没有启动。";
     case platform::kErrorServiceExists:
       return "指定的服务已存在。";
-    case kErrorDiskFull:
+    case platform::kErrorDiskFull:
       return "磁盘空间不足。";
-    case kErrorHandleDiskFull:
-      return "磁盘已满。";
     case platform::kErrorInvalidName:
       return "文件名、目录名或卷标语法不正确。";
     case platform::kErrorFilenameTooLong:
