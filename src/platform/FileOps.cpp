@@ -112,25 +112,12 @@ long MoveFileAs(const std::string& source, const std::string& target, bool repla
   if (const long rc = MachinePath::Resolve(target, PathUse::kChange, to); rc != kErrorSuccess) return rc;
   if (IsHeldAt(from.folder(), from.name()) || (replace && IsHeldAt(to.folder(), to.name()))) return kErrorSharingViolation;
   if (replace && IsReadOnlyEntry(to)) return kErrorAccessDenied;
-  const EntryChange executable = ExecutableIfExe(to.name());
-  int fd = -1;
-  if (executable) {
-    fd = from.Open(O_PATH);
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && from.confined() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-      const long rc = SeparateAndChange(from, fd, st, executable);
-      ::close(fd);
-      fd = -1;
-      if (rc != kErrorSuccess) return rc;
-    }
-  }
-  long rc = kErrorSuccess;
   if (::renameat2(from.folder(), from.name().c_str(), to.folder(), to.name().c_str(), replace ? 0 : RENAME_NOREPLACE) != 0)
-    rc = ErrorFromErrno(errno);
-  // The file the descriptor holds, whatever name it has now: a swap of the names during the move
-  // cannot aim the change at another file.
-  if (rc == kErrorSuccess && fd >= 0 && ::fstat(fd, &st) == 0) (void)executable(fd, st);
-  if (fd >= 0) ::close(fd);
-  return rc;
+    return ErrorFromErrno(errno);
+  // After the move, through the one-descriptor change: a file with other names is separated
+  // first, so a failed move leaves the source as it was and the change reaches no other file.
+  if (const EntryChange executable = ExecutableIfExe(to.name())) (void)ChangeEntry(to, executable);
+  return kErrorSuccess;
 }
 
 }  // namespace

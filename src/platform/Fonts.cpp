@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -49,20 +50,25 @@ std::vector<std::string> ListEntries(const std::string& list) {
 
 int AddFontResource(const std::string& path) {
   const std::string host = HostPath(path);
-  // The faces are counted from the file the gate opened: a FIFO or device there is refused
-  // before fontconfig could wait on it.
-  MachinePath at;
-  if (MachinePath::Resolve(path, PathUse::kRead, at) != kErrorSuccess) return 0;
-  const int fd = at.OpenFollowing(O_RDONLY);
+  // The faces are counted from the file the gate opened (a FIFO or device there is refused
+  // before fontconfig could wait on it), and fontconfig is given that file's real path, with no
+  // link left on it, rather than the name again.
+  long error = kErrorSuccess;
+  const int fd = OpenResolvedFile(path, PathUse::kRead, O_RDONLY, error);
   if (fd < 0) return 0;
-  const int faces = FaceCount("/proc/self/fd/" + std::to_string(fd));
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+  const int faces = FaceCount(descriptor);
+  std::error_code ec;
+  const std::string real = std::filesystem::read_symlink(descriptor, ec).string();
   ::close(fd);
-  if (faces <= 0) return 0;
+  if (faces <= 0 || ec) return 0;
+  // While confined a font comes only from inside the machine, wherever a link on the way led.
+  if (MachineConfinement() && !WindowsPathOf(real)) return 0;
   std::lock_guard<std::mutex> hold(g_lock);
   // The fonts stay registered for the life of the process; fontconfig lets them go at its end.
   static const bool releaseAtExit = std::atexit([] { FcFini(); }) == 0;
   (void)releaseAtExit;
-  if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(host.c_str())) != FcTrue) return 0;
+  if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(real.c_str())) != FcTrue) return 0;
   MachineStateScope state;
   std::string list;
   (void)ReadFileBytes(ListFile(), list);

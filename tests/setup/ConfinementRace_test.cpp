@@ -179,6 +179,21 @@ TEST(ConfinementRace, MovingAHardLinkToAnExeNameLeavesTheOutsideFile) {
   EXPECT_FALSE(fs::exists(race + "/a.dat"));
 }
 
+// A move that fails (its ".exe" target is there already) leaves its source as it was: the hard
+// link is still the outside file's other name, nothing was copied or made executable.
+TEST(ConfinementRace, AFailedMoveToAnExeNameLeavesTheSourceAsItWas) {
+  RaceStage stage;
+  const std::string race = platform::HostPath("C:\\Race");
+  const std::string before = stage.outside.Fingerprint();
+  fs::create_directories(race);
+  fs::create_hard_link(stage.outside.decoy() + "/victim.txt", race + "/a.dat");
+  vqtest::WriteFileBytes(race + "/a.exe", "there already");
+  EXPECT_NE(platform::MoveFileNoReplace("C:\\Race\\a.dat", "C:\\Race\\a.exe"), 0);
+  EXPECT_TRUE(stage.outside.Untouched(before));
+  EXPECT_EQ(fs::hard_link_count(race + "/a.dat"), 2u);
+  EXPECT_EQ(vqtest::ReadFileBytes(race + "/a.exe"), "there already");
+}
+
 // The descriptors this process holds that lead into `folder`: what the opener would be handed.
 std::vector<std::string> HeldInside(const std::string& folder) {
   std::vector<std::string> held;
