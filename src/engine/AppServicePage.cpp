@@ -101,9 +101,11 @@ bool TUploadWorker::VipIntegralToJSON(const std::string& aTransTable, int aFirst
     if (aFirst == 0) {
       // Before the first page goes out the file forgets every member about to be sent: a crash
       // between pages then sends them again, and never keeps a value the platform lost. This is
-      // the one write of the file in a cycle; the accepted values reach it at the next one.
+      // the one write of the file in a cycle: it also takes the values the platform accepted
+      // since the last write, so a restart sends none of those again.
       const auto inFlight = VipIntegralInFlight(vipField, pointsField);
-      FVipCacheStored = inFlight.empty() || TSPfApp::SaveVipIntegral(AppVar->SoftId.v(), inFlight);
+      FVipCacheStored = (inFlight.empty() && !AppVar->VipIntegralList.Unsaved()) ||
+                        TSPfApp::SaveVipIntegral(AppVar->SoftId.v(), inFlight);
     }
     if (!FVipCacheStored) {
       aText = kVipCacheNotStored;

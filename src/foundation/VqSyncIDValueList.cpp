@@ -86,12 +86,14 @@ void TVqSyncIDValueList::Add(const std::string& aId, const std::string& aValue) 
   FIndex.emplace(platform::AsciiLower(aId), FID.size());
   FID.push_back(aId);
   FValue.push_back(aValue);
+  FUnsaved = true;
 }
 
 void TVqSyncIDValueList::Update(const std::string& aId, const std::string& aValue) {
   Guard g(FLocker);
   const int i = IndexOf(aId);
   if (i >= 0) FValue[static_cast<std::size_t>(i)] = aValue;
+  FUnsaved = FUnsaved || i >= 0;
 }
 
 void TVqSyncIDValueList::Del(int aIndex) {
@@ -100,6 +102,7 @@ void TVqSyncIDValueList::Del(int aIndex) {
   FID.erase(FID.begin() + aIndex);
   FValue.erase(FValue.begin() + aIndex);
   Reindex();
+  FUnsaved = true;
 }
 
 void TVqSyncIDValueList::Clear() {
@@ -107,6 +110,7 @@ void TVqSyncIDValueList::Clear() {
   FID.clear();
   FValue.clear();
   FIndex.clear();
+  FUnsaved = true;
 }
 
 void TVqSyncIDValueList::Load(const std::string& aFile) {
@@ -126,9 +130,15 @@ void TVqSyncIDValueList::Load(const std::string& aFile) {
     FID.swap(ids);
     FValue.swap(values);
     Reindex();
+    FUnsaved = false;
   } catch (...) {
     // A file that cannot be read leaves the pairs as they were.
   }
+}
+
+bool TVqSyncIDValueList::Unsaved() const {
+  Guard g(FLocker);
+  return FUnsaved;
 }
 
 std::string TVqSyncIDValueList::FileBytes(const TFoldedIds& aLeaveOut) const {
@@ -167,7 +177,8 @@ void TVqSyncIDValueList::Save(const std::string& aFile) const {
     const std::string bytes = FileBytes({});
     if (bytes.empty()) return;
     // Through a temporary file beside it: a failed write must not lose the cache.
-    (void)platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly);
+    if (platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly) == platform::kErrorSuccess)
+      FUnsaved = false;
   } catch (...) {
     // A failed save keeps the old file; the pairs stay in memory.
   }
@@ -177,11 +188,16 @@ bool TVqSyncIDValueList::Store(const std::string& aFile, const TFoldedIds& aLeav
   Guard g(FLocker);
   try {
     const std::string bytes = FileBytes(aLeaveOut);
-    if (!bytes.empty())
-      return platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly) == platform::kErrorSuccess;
-    std::error_code ec;
-    std::filesystem::remove(aFile, ec);
-    return !ec;
+    bool stored = false;
+    if (!bytes.empty()) {
+      stored = platform::ReplaceFileContents(aFile, bytes, platform::NewFileAccess::kOwnerOnly) == platform::kErrorSuccess;
+    } else {
+      std::error_code ec;
+      std::filesystem::remove(aFile, ec);
+      stored = !ec;
+    }
+    if (stored) FUnsaved = false;
+    return stored;
   } catch (...) {
     return false;
   }

@@ -50,6 +50,8 @@ class TVqSyncIDValueList final : public TVqSync {
   // remains: the file then never claims a value the list no longer vouches for. False when the
   // file could not be written or removed; it is then left as it was.
   bool Store(const std::string& aFile, const TFoldedIds& aLeaveOut = {}) const;
+  // A pair was added, changed or removed since the pairs were last loaded, saved or stored.
+  [[nodiscard]] bool Unsaved() const;
 
  private:
   [[nodiscard]] int IndexOf(const std::string& aId) const;
@@ -62,6 +64,7 @@ class TVqSyncIDValueList final : public TVqSync {
   std::vector<std::string> FID;
   std::vector<std::string> FValue;
   std::unordered_map<std::string, std::size_t> FIndex;
+  mutable bool FUnsaved = false;
 };
 
 }  // namespace tessaly

@@ -213,6 +213,41 @@ TEST_F(UploadWorkerTest, CacheFileNeverVouchesForPointsInFlight) {
   EXPECT_EQ(PostedPages()[6], "{\"vipintegral\":[{\"softid\":5,\"vip_no\":\"V2\",\"vip_integral\":5.00}]}");
 }
 
+// Points the platform accepted reach the file at the next cycle's one write even when nothing
+// changes in it, so a restart after a quiet cycle sends none of them again; a cycle after that,
+// with nothing new, leaves the file alone.
+TEST_F(UploadWorkerTest, AcceptedPointsReachTheFileAtTheNextCycle) {
+  std::string error;
+  ASSERT_TRUE(db.Exec("create table vip_src(vip_no varchar(20), vip_integral numeric(16,4))", &error)) << error;
+  ASSERT_TRUE(db.Exec("insert into vip_src values('V1',1),('V2',2)", &error)) << error;
+  CatalogueRow vip;
+  vip.transTable = "vipintegral";
+  vip.tableName = "vip_src";
+  vip.updateSql = "select :softid as softid, vip_no, vip_integral from vip_src order by vip_no";
+  AddCatalogue(vip);
+  const std::string file = TSPfApp::VipIntegralFile(appVar.SoftId.v());
+  server.Enqueue(kUploadPath, Accepted());
+  RunCycle();
+  ASSERT_EQ(PostedPages().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "both members were in flight at the cycle's write";
+
+  RunCycle();
+  EXPECT_EQ(PostedPages().size(), 1u);
+  EXPECT_EQ(vqtest::ReadFileBytes(file), "V1=1.00\r\nV2=2.00\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  RunCycle();
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // A restart: the cache comes from the file, and nothing goes out again.
+  appVar.VipIntegralList.Clear();
+  appVar.VipIntegralList.Load(file);
+  RunCycle();
+  EXPECT_EQ(PostedPages().size(), 1u);
+}
+
 // A table whose delete pass did not finish (refused page, failed query, unreadable delete
 // checkpoint) sends no updates in that cycle, so a row deleted and inserted again never reaches
 // the platform before its older delete; the next cycle sends the deletes, then the updates.
